@@ -1,0 +1,8 @@
+add_compile_options(-Wall -Wextra -Wpedantic)
+if(DEVBENCH_WERROR)
+  add_compile_options(-Werror)
+endif()
+if(DEVBENCH_SANITIZE)
+  add_compile_options(-fsanitize=${DEVBENCH_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${DEVBENCH_SANITIZE})
+endif()

@@ -1,0 +1,13 @@
+enable_testing()
+include(GoogleTest)
+
+# devbench_add_test(NAME LABEL label SOURCES ... LIBS ...)
+# One test executable per area; every gtest case becomes a CTest test carrying the label.
+function(devbench_add_test name)
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name}
+    PROPERTIES LABELS ${ARG_LABEL}
+    DISCOVERY_TIMEOUT 60)
+endfunction()
