@@ -1,0 +1,125 @@
+#include "util/folders.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace devbench {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FoldersTest : public ::testing::Test {
+ protected:
+  const fs::path& root() const { return temp_.path(); }
+
+  // Every entry below `folder`, as paths relative to it, without following links.
+  static std::vector<std::string> Listing(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+      names.push_back(fs::relative(entry.path(), folder).generic_string());
+    }
+    return names;
+  }
+
+ private:
+  test::TempDir temp_;
+};
+
+struct CreateCase {
+  std::string_view name;
+  std::string_view file;  // below the test folder, written with either separator
+  std::vector<std::string_view> created;
+  std::vector<std::string_view> absent;
+};
+
+const CreateCase kCreateCases[] = {
+    {"nested file", "a/b/c.txt", {"a", "a/b"}, {"a/b/c.txt"}},
+    {"backslashes", "a\\b\\c.txt", {"a", "a/b"}, {"a\\b", "a/b/c.txt"}},
+    {"mixed separators", "a/b\\c\\d.txt", {"a/b/c"}, {"a/b\\c", "a/b/c/d.txt"}},
+    {"dot-dot resolved first", "a/../b/c.txt", {"b"}, {"a", "b/c.txt"}},
+    {"dot-dot with backslashes", "a\\..\\b\\c.txt", {"b"}, {"a"}},
+    {"dot and doubled separators", "x/.//y\\\\z.txt", {"x/y"}, {"x/y/z.txt"}},
+    {"folder path with slash", "sdk/", {"sdk"}, {}},
+    {"folder path with backslash", "tarnvale\\sdk\\", {"tarnvale/sdk"}, {}},
+    {"letter case kept", "Tarnvale/SDK/f.txt", {"Tarnvale/SDK"}, {"tarnvale", "Tarnvale/sdk"}},
+};
+
+TEST_F(FoldersTest, CreateParentFoldersMakesEveryMissingFolder) {
+  for (const CreateCase& c : kCreateCases) {
+    SCOPED_TRACE(std::string(c.name));
+    const fs::path base = root() / std::string(c.name);
+    fs::create_directory(base);
+    CreateParentFolders(base.string() + "/" + std::string(c.file));
+    for (const std::string_view folder : c.created) {
+      EXPECT_TRUE(fs::is_directory(base / folder)) << folder;
+    }
+    for (const std::string_view path : c.absent) {
+      EXPECT_FALSE(fs::exists(base / path)) << path;
+    }
+  }
+}
+
+TEST_F(FoldersTest, CreateParentFoldersIsSilentWhenAFileBlocksTheWay) {
+  test::WriteFileBytes(root() / "blocker", "keep");
+  CreateParentFolders(root() / "blocker" / "sub" / "f.txt");
+  EXPECT_TRUE(fs::is_regular_file(root() / "blocker"));
+  CreateParentFolders("");
+  CreateParentFolders("just-a-name.txt");
+}
+
+TEST_F(FoldersTest, DeleteFolderContentsEmptiesANestedTree) {
+  const fs::path folder = root() / "download";
+  fs::create_directories(folder / "a" / "b" / "c");
+  fs::create_directories(folder / "empty");
+  test::WriteFileBytes(folder / "top.bin", "data");
+  test::WriteFileBytes(folder / ".hidden", "data");
+  test::WriteFileBytes(folder / "a" / "one.txt", "data");
+  test::WriteFileBytes(folder / "a" / "b" / "c" / "deep.txt", "data");
+
+  EXPECT_EQ(DeleteFolderContents(folder), 0);
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
+TEST_F(FoldersTest, DeleteFolderContentsAcceptsATrailingSeparator) {
+  const fs::path folder = root() / "download";
+  fs::create_directories(folder / "a");
+  test::WriteFileBytes(folder / "a" / "f", "data");
+  EXPECT_EQ(DeleteFolderContents(folder.string() + "//"), 0);
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
+TEST_F(FoldersTest, DeleteFolderContentsRemovesLinksButNeverTheirTargets) {
+  const fs::path outside = root() / "outside";
+  fs::create_directories(outside / "inner");
+  test::WriteFileBytes(outside / "precious.txt", "keep me");
+  test::WriteFileBytes(outside / "inner" / "nested.txt", "keep me too");
+
+  const fs::path folder = root() / "download";
+  fs::create_directories(folder / "sub");
+  fs::create_directory_symlink(outside, folder / "link-to-folder");
+  fs::create_directory_symlink(outside, folder / "sub" / "deeper-link");
+  fs::create_symlink(outside / "precious.txt", folder / "link-to-file");
+  fs::create_symlink(root() / "nowhere", folder / "dangling");
+
+  EXPECT_EQ(DeleteFolderContents(folder), 0);
+  EXPECT_TRUE(fs::is_empty(folder));
+  EXPECT_EQ(Listing(outside).size(), 3u);
+  EXPECT_TRUE(fs::is_regular_file(outside / "precious.txt"));
+  EXPECT_TRUE(fs::is_regular_file(outside / "inner" / "nested.txt"));
+}
+
+TEST_F(FoldersTest, DeleteFolderContentsOfWhatCannotBeListedIsMinusOne) {
+  test::WriteFileBytes(root() / "plain.txt", "data");
+  EXPECT_EQ(DeleteFolderContents(root() / "missing"), -1);
+  EXPECT_EQ(DeleteFolderContents(root() / "plain.txt"), -1);
+  EXPECT_TRUE(fs::exists(root() / "plain.txt"));
+}
+
+}  // namespace
+}  // namespace devbench
