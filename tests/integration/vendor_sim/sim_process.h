@@ -1,0 +1,57 @@
+#pragma once
+
+#include <json/value.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace devbench::sim_test {
+
+// A private temporary folder, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Runs a program to its end; returns its exit status (or -1). Output goes to the given file.
+int RunProgram(const std::vector<std::string>& argv, const std::filesystem::path& output,
+               const std::vector<std::string>& extra_env = {});
+
+// devbench-vendor-sim started on free ports with its own state folder, stopped with SIGTERM.
+class SimProcess {
+ public:
+  // args follow the program name; "--state-dir DIR" is added. Without --catalog, --demo is.
+  explicit SimProcess(std::vector<std::string> args = {});
+  ~SimProcess();
+  SimProcess(const SimProcess&) = delete;
+  SimProcess& operator=(const SimProcess&) = delete;
+
+  bool started() const { return https_port_ != 0; }
+  // Sends SIGTERM and returns the exit status (-1 when it did not end normally).
+  int Stop();
+
+  std::string Https(const std::string& target) const;
+  std::string Http(const std::string& target) const;
+  std::filesystem::path state_dir() const { return state_.path(); }
+  std::filesystem::path ca_file() const { return state_.path() / "ca.pem"; }
+  // Every line of requests.jsonl so far.
+  std::vector<Json::Value> Log() const;
+
+ private:
+  TempDir state_;
+  pid_t pid_ = -1;
+  std::uint16_t https_port_ = 0;
+  std::uint16_t http_port_ = 0;
+};
+
+}  // namespace devbench::sim_test

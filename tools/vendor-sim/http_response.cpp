@@ -1,0 +1,139 @@
+#include "tools/vendor-sim/http_response.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "tools/vendor-sim/http_connection.h"
+
+namespace devbench::sim {
+namespace {
+
+const char* ReasonPhrase(int status) {
+  switch (status) {
+    case 200:
+      return "OK";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 307:
+      return "Temporary Redirect";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 413:
+      return "Payload Too Large";
+    case 500:
+      return "Internal Server Error";
+    case 502:
+      return "Bad Gateway";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return "Status";
+  }
+}
+
+constexpr std::string_view kHugePrefix = "{\"returnCode\":0,\"returnMsg\":\"";
+constexpr std::string_view kHugeSuffix = "\"}";
+
+// A valid JSON object padded to exactly `size` bytes, produced piece by piece.
+bool SendGenerated(Connection& conn, std::uint64_t size, std::uint64_t to) {
+  const bool framed = size >= kHugePrefix.size() + kHugeSuffix.size();
+  const std::uint64_t suffix_start = framed ? size - kHugeSuffix.size() : size;
+  for (std::uint64_t from = 0; from < to;) {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(to - from, 64 * 1024));
+    std::string piece(n, 'x');
+    for (std::uint64_t at = from; framed && at < from + n && at < kHugePrefix.size(); ++at) {
+      piece[at - from] = kHugePrefix[at];
+    }
+    for (std::uint64_t at = std::max(from, suffix_start); at < from + n; ++at) {
+      piece[at - from] = kHugeSuffix[at - suffix_start];
+    }
+    if (!conn.Write(piece)) return false;
+    from += n;
+  }
+  return true;
+}
+
+bool SendFileRange(Connection& conn, const HttpResponse& response, std::uint64_t to) {
+  const int fd = ::open(response.file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::uint64_t from = 0;
+  bool ok = true;
+  if (response.delivery.corrupt_first_byte && to > 0) {
+    char first = 0;
+    ok = ::pread(fd, &first, 1, 0) == 1;
+    first = static_cast<char>(first ^ 0xFF);
+    ok = ok && conn.Write(std::string_view(&first, 1));
+    from = 1;
+  }
+  ok = ok && conn.SendFile(fd, from, to - from);
+  ::close(fd);
+  return ok;
+}
+
+bool SendBody(Connection& conn, const HttpResponse& response, std::uint64_t to) {
+  if (response.generated_size) return SendGenerated(conn, *response.generated_size, to);
+  if (!response.file.empty()) return SendFileRange(conn, response, to);
+  std::string body = response.body.substr(0, static_cast<std::size_t>(to));
+  if (response.delivery.corrupt_first_byte && !body.empty()) {
+    body[0] = static_cast<char>(body[0] ^ 0xFF);
+  }
+  return conn.Write(body);
+}
+
+}  // namespace
+
+std::uint64_t HttpResponse::BodyLength() const {
+  if (generated_size) return *generated_size;
+  if (!file.empty()) return file_size;
+  return body.size();
+}
+
+bool WriteResponse(Connection& conn, const HttpResponse& response) {
+  const std::uint64_t length = response.BodyLength();
+  const Delivery& delivery = response.delivery;
+  const bool cut =
+      delivery.kind == Delivery::Kind::kTruncate || delivery.kind == Delivery::Kind::kDrop;
+  const bool keep_alive = !response.close && !cut;
+
+  std::string head =
+      "HTTP/1.1 " + std::to_string(response.status) + " " + ReasonPhrase(response.status) + "\r\n";
+  head += "Content-Type: " + response.content_type + "\r\n";
+  head += "Content-Length: " + std::to_string(length) + "\r\n";
+  for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
+  head += keep_alive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+  if (!conn.Write(head)) return false;
+
+  if (delivery.kind == Delivery::Kind::kStall) {
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(delivery.stall_ms);
+    while (std::chrono::steady_clock::now() < until) {
+      if (conn.Stopping()) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+  const std::uint64_t to = cut ? std::min(length, delivery.cut_at.value_or(length / 2)) : length;
+  const bool sent = SendBody(conn, response, to);
+  if (delivery.kind == Delivery::Kind::kDrop) {
+    conn.Abort();
+    return false;
+  }
+  if (!keep_alive) conn.Close();
+  return sent && keep_alive;
+}
+
+}  // namespace devbench::sim
