@@ -8,34 +8,63 @@
 
 namespace devbench::platform {
 
-// An INI file read and written with the rules of the Windows profile functions: section and key
-// names match ignoring ASCII case, blanks around names and values are trimmed, one pair of
-// surrounding quotes is stripped, there are no escapes and no inline comments, values read are
-// cut to 259 characters. A write changes the first matching line in place and keeps every other
-// line byte for byte; a missing key is appended to its section, a missing section at the end.
+// An INI file read and written with the rules of the Windows profile functions:
+// - section and key names match ignoring ASCII case; blanks around names and values are trimmed;
+// - a section line is "[name]" (the name runs to the last "]" of the line); a key line is
+//   "name=value", split at the first "="; a line whose first non-blank is ";" is a comment; any
+//   other line is kept and ignored; lines before the first section belong to no section;
+// - one pair of matching surrounding quotes (" or ') is stripped from a value; there are no
+//   escapes and no inline comments (";" inside a value is part of it);
+// - values read are cut to 259 characters (UTF-16 units, as the Windows functions count them);
+// - the first matching key wins, and only the first section of a name is looked at: a key that
+//   sits only in a later duplicate of the section is not found, and writes go to the first one.
+// A write changes the first matching line in place to "name=value", keeping the key's spelling
+// from the file (Windows only replaces the value of the key it found); every other line stays
+// byte for byte with its own line end. A missing key goes after the last key line of its
+// section, a missing section at the end of the file.
 class IniFile {
  public:
   static constexpr std::size_t kMaxValueLength = 259;
 
   // Reads the file; a missing or unreadable file gives an empty document.
   static IniFile Load(const std::filesystem::path& file);
+  // Like Load, but nullopt when the file exists and cannot be read: a caller that would save it
+  // afterwards must not, or it would replace content it never saw.
+  static std::optional<IniFile> TryLoad(const std::filesystem::path& file);
 
   // nullopt when the key is absent; "" when it is present with an empty value.
   std::optional<std::string> Get(std::string_view section, std::string_view key) const;
-  void Set(std::string_view section, std::string_view key, std::string_view value);
+  // Names and value end at their first CR, LF or NUL (the Windows functions take C strings, and a
+  // line break would inject lines); the value is written as given, blanks and quotes included.
+  // False, changing nothing, when a name is empty.
+  bool Set(std::string_view section, std::string_view key, std::string_view value);
 
   // Writes the whole document to a temporary file in the same folder, flushes it and renames it
-  // over `file`, so a crash never leaves a torn file. False when any step failed.
+  // over `file`, keeping the old file's mode, so a crash never leaves a torn file and a failure
+  // leaves the old file untouched. False when any step failed.
   bool Save(const std::filesystem::path& file) const;
 
-  const std::vector<std::string>& Lines() const { return lines_; }
+  // The bytes Save writes.
+  std::string Text() const;
 
  private:
-  std::vector<std::string> lines_;  // without line ends
-  std::string line_end_ = "\r\n";   // kept from the file read, CR LF for a new file
+  struct Line {
+    std::string text;  // without its line end
+    std::string end;   // "\r\n", "\n", or "" for a last line without one
+  };
+  struct SectionRange {
+    std::size_t header;  // index of the "[name]" line
+    std::size_t end;     // index of the next section line, or the line count
+  };
+
+  std::optional<SectionRange> FindSection(std::string_view name) const;
+
+  std::vector<Line> lines_;
+  std::string line_end_ = "\r\n";  // for added lines: the file's first line end, CR LF when new
 };
 
-// One-call forms of the profile functions.
+// One-call forms of the profile functions. The write fails, changing nothing, when the file
+// exists but cannot be read.
 std::optional<std::string> ReadProfileString(const std::filesystem::path& file,
                                              std::string_view section, std::string_view key);
 bool WriteProfileString(const std::filesystem::path& file, std::string_view section,

@@ -5,8 +5,9 @@
 
 namespace devbench::platform {
 
-// A file this process appends to while others may only read it: an exclusive advisory lock is
-// taken on open, so a second process's open fails while we hold it.
+// A file this process appends to while others may only read it: an exclusive advisory lock
+// (flock) is taken on open, so a second open fails while we hold it, in another process or in
+// this one. The descriptor is close-on-exec: programs we start do not inherit the lock.
 class LockedFile {
  public:
   LockedFile() = default;

@@ -6,10 +6,13 @@
 
 namespace devbench::platform {
 
-// The parameter text is split at blanks into arguments, as the programs we start expect. A
-// program without its run bit is run with /bin/sh. The child inherits no lock of ours.
+// The parameter text is split at blanks (spaces, tabs) into arguments, as the programs we start
+// expect; quotes mean nothing there. A program without its run bit, or a script without a "#!"
+// line, is run with /bin/sh. The child inherits no file descriptor beyond 0-2 (so no lock of
+// ours), no blocked signals and no ignored ones.
 
-// Starts a program and does not wait for it. False when it could not be started.
+// Starts a program in a session of its own and does not wait for it; a background thread
+// collects its exit status, so it leaves no zombie. False when it could not be started.
 bool StartProgram(const std::filesystem::path& program, const std::string& params);
 
 // Starts a program and waits for its end. Its exit status, or nullopt when it could not be
@@ -17,8 +20,8 @@ bool StartProgram(const std::filesystem::path& program, const std::string& param
 std::optional<int> RunProgramAndWait(const std::filesystem::path& program,
                                      const std::string& params);
 
-// Opens a document, folder or web address with the desktop's handler (xdg-open). True only when
-// the handler reported success.
+// Opens a document, folder or web address with the desktop's handler (xdg-open, found along
+// PATH, given `target` as one argument) and waits for it. True only when it exited with 0.
 bool OpenWithDesktop(const std::string& target);
 
 }  // namespace devbench::platform

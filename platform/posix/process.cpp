@@ -1,0 +1,136 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace devbench::platform {
+namespace {
+
+std::vector<std::string> SplitAtBlanks(const std::string& params) {
+  std::vector<std::string> words;
+  std::size_t start = 0;
+  while ((start = params.find_first_not_of(" \t", start)) != std::string::npos) {
+    const std::size_t end = params.find_first_of(" \t", start);
+    words.push_back(params.substr(start, end - start));
+    start = end;
+  }
+  return words;
+}
+
+// Spawn settings that make the child independent of what this process changed for itself.
+class SpawnSettings {
+ public:
+  explicit SpawnSettings(bool new_session) {
+    posix_spawn_file_actions_init(&actions_);
+    // Everything we open is close-on-exec, but libraries we use may not be that careful; an
+    // inherited lock file would block our own next start.
+    posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
+    posix_spawnattr_init(&attributes_);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (new_session) flags |= POSIX_SPAWN_SETSID;
+    posix_spawnattr_setflags(&attributes_, flags);
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes_, &signals);
+    // Ignored signals stay ignored across exec: a script started with SIGPIPE ignored (as network
+    // libraries set it) would loop on broken pipes instead of ending.
+    sigfillset(&signals);
+    posix_spawnattr_setsigdefault(&attributes_, &signals);
+  }
+  ~SpawnSettings() {
+    posix_spawnattr_destroy(&attributes_);
+    posix_spawn_file_actions_destroy(&actions_);
+  }
+  SpawnSettings(const SpawnSettings&) = delete;
+  SpawnSettings& operator=(const SpawnSettings&) = delete;
+
+  // Returns the child's pid, or -1 with errno set.
+  pid_t Spawn(const std::vector<std::string>& args, bool search_path) const {
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int error =
+        search_path ? posix_spawnp(&pid, argv[0], &actions_, &attributes_, argv.data(), environ)
+                    : posix_spawn(&pid, argv[0], &actions_, &attributes_, argv.data(), environ);
+    if (error != 0) {
+      errno = error;
+      return -1;
+    }
+    return pid;
+  }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attributes_;
+};
+
+// Starts `program` with the words of `params`. A file without its run bit, or one the kernel
+// cannot execute (a script without "#!"), is handed to /bin/sh, as the shell would do.
+pid_t SpawnProgram(const std::filesystem::path& program, const std::string& params,
+                   bool new_session) {
+  struct stat info {};
+  if (stat(program.c_str(), &info) != 0) return -1;
+  if (!S_ISREG(info.st_mode)) {
+    errno = EACCES;
+    return -1;
+  }
+  std::vector<std::string> args = SplitAtBlanks(params);
+  args.insert(args.begin(), program.string());
+  const SpawnSettings settings(new_session);
+  if (faccessat(AT_FDCWD, program.c_str(), X_OK, AT_EACCESS) == 0) {
+    const pid_t pid = settings.Spawn(args, false);
+    if (pid >= 0 || errno != ENOEXEC) return pid;
+  }
+  args.insert(args.begin(), "/bin/sh");
+  return settings.Spawn(args, false);
+}
+
+std::optional<int> WaitForExit(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return std::nullopt;
+  }
+  if (!WIFEXITED(status)) return std::nullopt;
+  return WEXITSTATUS(status);
+}
+
+}  // namespace
+
+bool StartProgram(const std::filesystem::path& program, const std::string& params) {
+  // Its own session, so that it outlives us and a terminal's Ctrl+C aimed at us spares it.
+  const pid_t pid = SpawnProgram(program, params, true);
+  if (pid < 0) return false;
+  // Somebody has to collect its exit status, or it lingers as a zombie until we end.
+  try {
+    std::thread([pid] { WaitForExit(pid); }).detach();
+  } catch (const std::system_error&) {
+    // Out of threads: the program runs all the same; it is reaped when we end.
+  }
+  return true;
+}
+
+std::optional<int> RunProgramAndWait(const std::filesystem::path& program,
+                                     const std::string& params) {
+  const pid_t pid = SpawnProgram(program, params, false);
+  if (pid < 0) return std::nullopt;
+  return WaitForExit(pid);
+}
+
+bool OpenWithDesktop(const std::string& target) {
+  const pid_t pid = SpawnSettings(false).Spawn({"xdg-open", target}, true);
+  return pid >= 0 && WaitForExit(pid) == 0;
+}
+
+}  // namespace devbench::platform

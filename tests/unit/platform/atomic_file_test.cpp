@@ -1,0 +1,80 @@
+#include "platform/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace devbench::platform {
+namespace {
+
+using test::ReadFileBytes;
+using test::TempDir;
+using test::WriteFileBytes;
+
+class AtomicFileTest : public ::testing::Test {
+ protected:
+  // Every file in the folder, to see that no temporary file stays behind.
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  TempDir dir_;
+  std::filesystem::path file_ = dir_ / "all_file_json.json";
+};
+
+TEST_F(AtomicFileTest, CreatesANewFile) {
+  ASSERT_TRUE(WriteFileAtomically(file_, "{}\n"));
+  EXPECT_EQ(ReadFileBytes(file_), "{}\n");
+  EXPECT_EQ(Files(), std::vector<std::string>{"all_file_json.json"});
+}
+
+TEST_F(AtomicFileTest, ReplacesKeepingTheModeAndLeavesNoTemporaryFile) {
+  WriteFileBytes(file_, "old content that is longer\n");
+  ASSERT_EQ(chmod(file_.c_str(), 0640), 0);
+  ASSERT_TRUE(WriteFileAtomically(file_, "new\n"));
+  EXPECT_EQ(ReadFileBytes(file_), "new\n");
+  struct stat info {};
+  ASSERT_EQ(stat(file_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(Files(), std::vector<std::string>{"all_file_json.json"});
+}
+
+TEST_F(AtomicFileTest, FailedWriteLeavesTheOldFileUntouched) {
+  const std::string old(4096, 'o');
+  WriteFileBytes(file_, old);
+
+  // A file-size limit makes the write fail part way, as a full disk would.
+  struct sigaction ignore {
+  }, previous{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &previous);
+  rlimit old_limit{};
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  rlimit small = old_limit;
+  small.rlim_cur = 1024;
+  setrlimit(RLIMIT_FSIZE, &small);
+  const bool written = WriteFileAtomically(file_, std::string(8192, 'n'));
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  sigaction(SIGXFSZ, &previous, nullptr);
+
+  EXPECT_FALSE(written);
+  EXPECT_EQ(ReadFileBytes(file_), old);
+  EXPECT_EQ(Files(), std::vector<std::string>{"all_file_json.json"});
+}
+
+TEST_F(AtomicFileTest, MissingFolderFails) {
+  EXPECT_FALSE(WriteFileAtomically(dir_ / "absent" / "file", "x"));
+}
+
+}  // namespace
+}  // namespace devbench::platform
