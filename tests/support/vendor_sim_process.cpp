@@ -1,4 +1,4 @@
-#include "tests/integration/vendor_sim/sim_process.h"
+#include "tests/support/vendor_sim_process.h"
 
 #include <fcntl.h>
 #include <json/json.h>
@@ -12,7 +12,7 @@
 #include <sstream>
 #include <thread>
 
-namespace devbench::sim_test {
+namespace devbench::test {
 namespace fs = std::filesystem;
 namespace {
 
@@ -45,16 +45,6 @@ int WaitFor(pid_t pid) {
 }
 
 }  // namespace
-
-TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "devbench-sim-XXXXXX").string();
-  if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  if (!path_.empty()) fs::remove_all(path_, ec);
-}
 
 int RunProgram(const std::vector<std::string>& argv, const fs::path& output,
                const std::vector<std::string>& extra_env) {
@@ -118,4 +108,18 @@ std::vector<Json::Value> SimProcess::Log() const {
   return lines;
 }
 
-}  // namespace devbench::sim_test
+bool SimProcess::SetFaults(const std::string& json) const { return Post("/__sim/faults", json); }
+
+bool SimProcess::SetSettings(const std::string& json) const {
+  return Post("/__sim/settings", json);
+}
+
+bool SimProcess::Post(const std::string& target, const std::string& json) const {
+  const int status = RunProgram({"curl", "-sf", "-o", "/dev/null", "-X", "POST", "-H",
+                                 "Content-Type: application/json", "--data-binary", json,
+                                 Http(target)},
+                                state_.path() / "control-output.txt");
+  return status == 0;
+}
+
+}  // namespace devbench::test

@@ -8,20 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace devbench::sim_test {
+#include "tests/support/temp_dir.h"
 
-// A private temporary folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+namespace devbench::test {
 
 // Runs a program to its end; returns its exit status (or -1). Output goes to the given file.
 int RunProgram(const std::vector<std::string>& argv, const std::filesystem::path& output,
@@ -46,12 +35,18 @@ class SimProcess {
   std::filesystem::path ca_file() const { return state_.path() / "ca.pem"; }
   // Every line of requests.jsonl so far.
   std::vector<Json::Value> Log() const;
+  // Replaces the fault rules while the server runs ({"faults":[...]}); false when refused.
+  bool SetFaults(const std::string& json) const;
+  // Changes settings such as expires_in or require_cookie; false when refused.
+  bool SetSettings(const std::string& json) const;
 
  private:
+  bool Post(const std::string& target, const std::string& json) const;
+
   TempDir state_;
   pid_t pid_ = -1;
   std::uint16_t https_port_ = 0;
   std::uint16_t http_port_ = 0;
 };
 
-}  // namespace devbench::sim_test
+}  // namespace devbench::test

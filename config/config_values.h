@@ -1,0 +1,68 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace devbench {
+
+// The signed-in developer: the last five values of the configuration.
+struct DeveloperIdentity {
+  std::string name;
+  std::string id;
+  std::string accessToken;
+  std::string refreshToken;
+  std::int32_t accessTokenEndTime = 0;  // seconds since 1970 by the local clock
+};
+
+// Everything config.ini remembers, as plain values. Member names follow the keys of the file.
+struct ConfigValues {
+  std::int32_t force_update = 0;
+  std::string sdk_version;
+  std::string install_path;
+  std::int32_t language_index = 0;
+  std::int32_t bBootAutoStart = 0;
+  std::string openToolHotKey = "ALT+B";
+  std::string client_id;
+  std::string login_url;
+  std::string query_developer_info_url;
+  std::string check_sdk_update_url;
+  std::string upload_need_update_file_info_url;
+  std::string download_offline_package_url;
+  std::string vq_download_url;
+  std::string deveoper_name;
+  std::string developer_id;
+  std::string access_token;
+  std::string refresh_token;
+  std::int32_t access_token_end_time = 0;
+
+  DeveloperIdentity Identity() const;
+  void SetIdentity(const DeveloperIdentity& identity);
+};
+
+// One key of config.ini: its name, where it lives in ConfigValues, and the built-in value used
+// when the file has none or an empty one (only the service addresses and the client credential
+// have one).
+struct ConfigKey {
+  std::string_view name;
+  std::string ConfigValues::*text = nullptr;
+  std::int32_t ConfigValues::*number = nullptr;
+  std::string_view builtIn;
+};
+
+// The eighteen keys in the order they are written to the file.
+const std::array<ConfigKey, 18>& ConfigKeys();
+const ConfigKey* FindConfigKey(std::string_view name);
+
+// The value of `key` as the file holds it (integers as decimal text).
+std::string ConfigValueText(const ConfigValues& values, const ConfigKey& key);
+// Sets `key` from file text: integers are read like the C library's strtol (leading blanks, a
+// sign, then digits up to the first other character; no digits gives 0), clamped to 32 bits.
+void SetConfigValueText(ConfigValues& values, const ConfigKey& key, std::string_view text);
+
+// The integer rule alone.
+std::int32_t ParseConfigInteger(std::string_view text);
+
+}  // namespace devbench

@@ -1,0 +1,228 @@
+#include "config/config_store.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace devbench {
+namespace {
+
+using test::ReadFileBytes;
+using test::TempDir;
+using test::WriteFileBytes;
+
+constexpr const char* kSaveOrder[] = {"install_path",
+                                      "sdk_version",
+                                      "force_update",
+                                      "language_index",
+                                      "bBootAutoStart",
+                                      "openToolHotKey",
+                                      "client_id",
+                                      "login_url",
+                                      "query_developer_info_url",
+                                      "check_sdk_update_url",
+                                      "upload_need_update_file_info_url",
+                                      "download_offline_package_url",
+                                      "vq_download_url",
+                                      "deveoper_name",
+                                      "developer_id",
+                                      "access_token",
+                                      "refresh_token",
+                                      "access_token_end_time"};
+
+// The key names of the file, in the order their lines stand.
+std::vector<std::string> KeysInFile(const std::string& text) {
+  std::vector<std::string> keys;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    if (auto eq = line.find('='); eq != std::string::npos) keys.push_back(line.substr(0, eq));
+    pos = end + 1;
+  }
+  return keys;
+}
+
+class ConfigStoreTest : public ::testing::Test {
+ protected:
+  std::filesystem::path File() const { return dir_ / "tarnvale" / "sdk" / "config.ini"; }
+  void WriteConfig(const std::string& body) { WriteFileBytes(File(), "[BASIC]\r\n" + body); }
+  TempDir dir_;
+};
+
+TEST_F(ConfigStoreTest, MissingFileIsCreatedAndFirstSaveWritesEveryKeyInOrder) {
+  {
+    CConfigStore store(File());
+    EXPECT_TRUE(std::filesystem::exists(File()));
+    EXPECT_EQ(ReadFileBytes(File()), "");
+    const ConfigValues v = store.Values();
+    EXPECT_EQ(v.openToolHotKey, "ALT+B");
+    EXPECT_EQ(v.client_id, "QNxdyWLvSS5vgNyasaCmSAZhOZZjCEO8ERonuOJiXZ0tGXDeMNSsQGOqZXKjIEVcDH==");
+    EXPECT_TRUE(v.login_url.starts_with("https://") && v.login_url.ends_with("/oauth/token"));
+    EXPECT_TRUE(v.download_offline_package_url.starts_with("http://"));
+    EXPECT_TRUE(v.vq_download_url.ends_with("/checkUpgrade.do?type=1&version=0.0.0.0"));
+    EXPECT_EQ(v.install_path, "");
+    EXPECT_EQ(v.force_update, 0);
+  }  // destruction saves
+  const std::string text = ReadFileBytes(File());
+  EXPECT_EQ(KeysInFile(text), std::vector<std::string>(std::begin(kSaveOrder), std::end(kSaveOrder)));
+  EXPECT_NE(text.find("client_id=QNxdyWLvSS5vgNyasaCmSAZhOZZjCEO8ERonuOJiXZ0tGXDeMNSsQGOqZXKjIEVcDH=="),
+            std::string::npos);
+  EXPECT_NE(text.find("openToolHotKey=ALT+B"), std::string::npos);
+}
+
+TEST_F(ConfigStoreTest, EmptyServiceAddressFallsBackAndReachesTheFileOnSave) {
+  WriteConfig("login_url=\r\nclient_id=\r\ncheck_sdk_update_url=https://mirror.example/c.do\r\n");
+  CConfigStore store(File());
+  const ConfigValues v = store.Values();
+  EXPECT_TRUE(v.login_url.ends_with("/oauth/token"));
+  EXPECT_FALSE(v.client_id.empty());
+  EXPECT_EQ(v.check_sdk_update_url, "https://mirror.example/c.do");
+  store.Save();
+  EXPECT_NE(ReadFileBytes(File()).find("login_url=" + v.login_url), std::string::npos);
+}
+
+TEST_F(ConfigStoreTest, EmptyHotKeyMeansNoneAbsentMeansDefault) {
+  WriteConfig("openToolHotKey=\r\n");
+  EXPECT_EQ(CConfigStore(File()).Values().openToolHotKey, "");
+}
+
+TEST_F(ConfigStoreTest, IntegerKeysFollowTheStrtolRule) {
+  struct Case {
+    const char* text;
+    std::int32_t expected;
+  } cases[] = {
+      {"abc", 0},          {"2x", 2},  {"-1", -1}, {"  +7", 7}, {"", 0}, {"0012", 12},
+      {"99999999999", INT_MAX},        {"-99999999999", INT_MIN},        {"- 3", 0},
+  };
+  for (const Case& c : cases) {
+    WriteConfig(std::string("language_index=") + c.text + "\r\nforce_update=" + c.text + "\r\n");
+    CConfigStore store(File());
+    EXPECT_EQ(store.Values().language_index, c.expected) << '"' << c.text << '"';
+    EXPECT_EQ(store.Values().force_update, c.expected) << '"' << c.text << '"';
+  }
+}
+
+TEST_F(ConfigStoreTest, LongValueIsCutTo259CharactersAndSavedShortened) {
+  WriteConfig("access_token=" + std::string(300, 'a') + "\r\n");
+  CConfigStore store(File());
+  EXPECT_EQ(store.Values().access_token, std::string(259, 'a'));
+  store.Save();
+  const std::string text = ReadFileBytes(File());
+  EXPECT_NE(text.find("access_token=" + std::string(259, 'a') + "\r\n"), std::string::npos);
+  EXPECT_EQ(text.find(std::string(260, 'a')), std::string::npos);
+}
+
+TEST_F(ConfigStoreTest, SaveKeepsLinesItDoesNotOwn) {
+  WriteFileBytes(File(),
+                 "; written by hand\r\n[OTHER]\r\nx=1\r\n[BASIC]\r\nsdk_version=2.0.0.0\r\nextra=keep\r\n");
+  CConfigStore store(File());
+  store.Modify([](ConfigValues& v) { v.sdk_version = "2.0.0.1"; });
+  store.Save();
+  const std::string text = ReadFileBytes(File());
+  EXPECT_TRUE(text.starts_with("; written by hand\r\n[OTHER]\r\nx=1\r\n[BASIC]\r\nsdk_version=2.0.0.1\r\n"))
+      << text;
+  EXPECT_NE(text.find("extra=keep\r\n"), std::string::npos);
+  EXPECT_EQ(CConfigStore(File()).Values().sdk_version, "2.0.0.1");
+}
+
+TEST_F(ConfigStoreTest, IdentityAndVersionSettersReplaceTheirFieldsOnly) {
+  CConfigStore store(File());
+  store.SetDeveloperIdentity({"dev1@example.com", "00001234", "at", "rt", 1700000000});
+  store.SetSdkVersionAndDeveloperId("2.0.0.1", "00005678");
+  const ConfigValues v = store.Values();
+  EXPECT_EQ(v.deveoper_name, "dev1@example.com");
+  EXPECT_EQ(v.developer_id, "00005678");
+  EXPECT_EQ(v.access_token, "at");
+  EXPECT_EQ(v.refresh_token, "rt");
+  EXPECT_EQ(v.access_token_end_time, 1700000000);
+  EXPECT_EQ(v.sdk_version, "2.0.0.1");
+  EXPECT_EQ(store.GetDeveloperId(), "00005678");
+}
+
+class ScriptedPrompts : public Prompts {
+ public:
+  explicit ScriptedPrompts(std::optional<std::string> answer) : answer_(std::move(answer)) {}
+  std::optional<std::string> AskInstallPath() override {
+    ++asked;
+    return answer_;
+  }
+  std::optional<DeveloperIdentity> AskLogin(const std::string&) override { return std::nullopt; }
+  int asked = 0;
+
+ private:
+  std::optional<std::string> answer_;
+};
+
+TEST_F(ConfigStoreTest, InstallPathQuestionCancelledChangesNothing) {
+  CConfigStore store(File());
+  ScriptedPrompts cancel(std::nullopt);
+  store.SetPrompts(&cancel);
+  std::string out = "untouched";
+  EXPECT_EQ(store.GetInstallPath(out), ResultFailed);
+  EXPECT_EQ(out, "untouched");
+  EXPECT_EQ(cancel.asked, 1);
+  EXPECT_EQ(ReadFileBytes(File()), "") << "nothing may be saved";
+}
+
+TEST_F(ConfigStoreTest, InstallPathAnsweredIsStoredAndSavedAndNotAskedAgain) {
+  CConfigStore store(File());
+  ScriptedPrompts answer(std::string("/opt/tarnvale/sdk/"));
+  store.SetPrompts(&answer);
+  std::string out;
+  EXPECT_EQ(store.GetInstallPath(out), ResultOk);
+  EXPECT_EQ(out, "/opt/tarnvale/sdk/");
+  EXPECT_NE(ReadFileBytes(File()).find("install_path=/opt/tarnvale/sdk/"), std::string::npos);
+  EXPECT_EQ(store.GetInstallPath(out), ResultOk);
+  EXPECT_EQ(answer.asked, 1);
+}
+
+TEST_F(ConfigStoreTest, NoOneToAskMeansNoInstallPath) {
+  CConfigStore store(File());
+  std::string out;
+  EXPECT_EQ(store.GetInstallPath(out), ResultFailed);
+}
+
+TEST_F(ConfigStoreTest, AutoStartEntryFollowsTheSetting) {
+  const auto autostartDir = dir_ / "autostart";
+  std::filesystem::create_directories(autostartDir);
+  setenv("DEVBENCH_AUTOSTART_DIR", autostartDir.c_str(), 1);
+  CConfigStore store(File());
+  store.Modify([](ConfigValues& v) { v.bBootAutoStart = 1; });
+  EXPECT_EQ(store.ApplyAutoStart(), 0);
+  const std::string on = ReadFileBytes(autostartDir / "devbench.desktop");
+  EXPECT_NE(on.find(" -hide"), std::string::npos);
+  EXPECT_EQ(on.find("Hidden=true"), std::string::npos);
+  EXPECT_NE(ReadFileBytes(File()).find("bBootAutoStart=1"), std::string::npos) << "saved first";
+
+  store.Modify([](ConfigValues& v) { v.bBootAutoStart = 0; });
+  EXPECT_EQ(store.ApplyAutoStart(), 0);
+  EXPECT_NE(ReadFileBytes(autostartDir / "devbench.desktop").find("Hidden=true"), std::string::npos);
+  unsetenv("DEVBENCH_AUTOSTART_DIR");
+}
+
+TEST_F(ConfigStoreTest, WorkersAndSaversShareTheStoreSafely) {
+  CConfigStore store(File());
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&store, t] {
+      for (int i = 0; i < 50; ++i) {
+        store.Modify([&](ConfigValues& v) { v.sdk_version = "2.0.0." + std::to_string(t); });
+        if (i % 10 == 0) store.Save();
+        EXPECT_TRUE(store.Values().sdk_version.starts_with("2.0.0."));
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  store.Save();
+  EXPECT_EQ(CConfigStore(File()).Values().sdk_version, store.Values().sdk_version);
+}
+
+}  // namespace
+}  // namespace devbench
