@@ -1,0 +1,90 @@
+#include "account/cloud_account.h"
+
+#include "account/account_answers.h"
+#include "account/http_request.h"
+
+namespace devbench {
+
+CloudAccount::CloudAccount(CConfigStore& store, const Clock& clock, MessageSink* frame)
+    : store_(store), clock_(clock), frame_(frame) {}
+
+ResultCode CloudAccount::RequestToken(const std::string& name, const std::string& password,
+                                      DeveloperIdentity& target) const {
+  const ConfigValues config = store_.Values();
+  HttpRequest request;
+  request.kind = RequestKind::TokenByPassword;
+  request.url = config.login_url;
+  request.body = "grant_type=password&username=" + FormEncode(name) +
+                 "&password=" + FormEncode(password);
+  request.authorization = "Basic " + config.client_id;
+  std::string body;
+  const ResultCode result = PerformTextRequest(request, body);
+  if (result != ResultOk) return result;
+  return ParseTokenAnswer(body, clock_.Now(), target);
+}
+
+ResultCode CloudAccount::RefreshToken(const std::string& refreshToken,
+                                      DeveloperIdentity& target) const {
+  const ConfigValues config = store_.Values();
+  HttpRequest request;
+  request.kind = RequestKind::TokenRefresh;
+  request.url = config.login_url;
+  request.body = "grant_type=refresh_token&refresh_token=" + FormEncode(refreshToken);
+  request.authorization = "Basic " + config.client_id;
+  std::string body;
+  const ResultCode result = PerformTextRequest(request, body);
+  if (result != ResultOk) return result;
+  return ParseTokenAnswer(body, clock_.Now(), target);
+}
+
+ResultCode CloudAccount::QueryDeveloperId(const std::string& accessToken,
+                                          DeveloperIdentity& target) const {
+  HttpRequest request;
+  request.kind = RequestKind::DeveloperInfo;
+  request.url = store_.Values().query_developer_info_url;
+  request.authorization = "Bearer " + accessToken;
+  std::string body;
+  const ResultCode result = PerformTextRequest(request, body);
+  if (result != ResultOk) return result;
+  return ParseDeveloperInfoAnswer(body, target);
+}
+
+ResultCode CloudAccount::GetValidAccessToken(std::string& token) const {
+  const DeveloperIdentity stored = store_.GetDeveloperIdentity();
+  // An end time equal to now already counts as expired.
+  if (clock_.Now() < static_cast<std::int64_t>(stored.accessTokenEndTime)) {
+    token = stored.accessToken;
+    return ResultOk;
+  }
+
+  DeveloperIdentity renewed;
+  const ResultCode refreshed = RefreshToken(stored.refreshToken, renewed);
+  if (refreshed == ResultOk) {
+    store_.Modify([&](ConfigValues& v) {
+      v.access_token = renewed.accessToken;
+      v.refresh_token = renewed.refreshToken;
+      v.access_token_end_time = renewed.accessTokenEndTime;
+    });
+    store_.Save();
+    token = renewed.accessToken;
+    return ResultOk;
+  }
+  // Without network but with a token on record the caller reports the network failure; asking
+  // the developer to sign in again would not help.
+  if ((refreshed == ResultHostUnresolved || refreshed == ResultConnectFailed) &&
+      !stored.accessToken.empty()) {
+    return refreshed;
+  }
+
+  Prompts* prompts = store_.GetPrompts();
+  const std::optional<DeveloperIdentity> signedIn =
+      prompts ? prompts->AskLogin(stored.name) : std::nullopt;
+  if (!signedIn) return refreshed;
+  store_.SetDeveloperIdentity(*signedIn);
+  store_.Save();
+  token = signedIn->accessToken;
+  if (frame_) frame_->Send({MessageId::IdentityChanged, {}, ResultOk});
+  return ResultOk;
+}
+
+}  // namespace devbench

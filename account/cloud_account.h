@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+
+#include "account/clock.h"
+#include "app/message_sink.h"
+#include "config/config_store.h"
+#include "util/result_code.h"
+
+namespace devbench {
+
+// The developer's account with the vendor: the three account-service requests and the one
+// place every update-service request gets its access token from. Runs on worker threads only.
+class CloudAccount {
+ public:
+  // `frame` hears that the stored identity changed after a sign-in asked for by a worker; it may
+  // be null.
+  CloudAccount(CConfigStore& store, const Clock& clock = LocalClock(), MessageSink* frame = nullptr);
+
+  // Password grant; on success sets target's tokens and end time.
+  ResultCode RequestToken(const std::string& name, const std::string& password,
+                          DeveloperIdentity& target) const;
+  // Refresh grant; same effect as RequestToken.
+  ResultCode RefreshToken(const std::string& refreshToken, DeveloperIdentity& target) const;
+  // Turns an access token into target.id.
+  ResultCode QueryDeveloperId(const std::string& accessToken, DeveloperIdentity& target) const;
+
+  // A token that has not expired yet: the stored one, a renewed one, or one from a new sign-in
+  // that the user is asked for. Keeps the store and its file current.
+  ResultCode GetValidAccessToken(std::string& token) const;
+
+  CConfigStore& Store() const { return store_; }
+
+ private:
+  CConfigStore& store_;
+  const Clock& clock_;
+  MessageSink* frame_;
+};
+
+}  // namespace devbench

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "util/result_code.h"
+
+namespace devbench {
+
+// Every kind of exchange with the vendor's services. Each kind fixes its options, its headers and
+// how transfer failures map to result codes.
+enum class RequestKind {
+  TokenByPassword,
+  TokenRefresh,
+  DeveloperInfo,
+  OfflinePackageInfo,
+  OfflinePackageDownload,
+  UpdateCheck,
+  DifferenceUpload,
+  UpdateFileDownload,
+};
+
+// Called with the bytes received so far and the announced total. Returning false abandons the
+// transfer (a closed dialog's task); it then ends as a failed transfer.
+using ProgressFunction = std::function<bool(std::int64_t now, std::int64_t total)>;
+
+// Stores received bytes; false when not all of them could be stored, which ends the transfer.
+using WriteFunction = std::function<bool(const char* data, std::size_t size)>;
+
+struct HttpRequest {
+  RequestKind kind = RequestKind::TokenByPassword;
+  std::string url;
+  std::optional<std::string> body;   // a POST when present, else a GET
+  std::string authorization;         // "Basic <credential>" or "Bearer <token>", or empty
+  std::filesystem::path cookieJar;   // cookies received are written here when not empty
+  std::filesystem::path cookieFile;  // cookies sent are read from here when not empty
+  ProgressFunction progress;
+};
+
+// Makes libcurl ready for the whole process. Called once at start-up, before any worker exists;
+// later calls do nothing.
+void InitHttpOnce();
+
+// One connection cache for a series of requests (the files of one update share it).
+class HttpSession {
+ public:
+  HttpSession();
+  ~HttpSession();
+  HttpSession(const HttpSession&) = delete;
+  HttpSession& operator=(const HttpSession&) = delete;
+
+  // A request whose answer is text: the body is collected whatever the HTTP status.
+  // `transferCode`, when given, receives libcurl's own result for callers that word
+  // particular failures themselves.
+  ResultCode FetchText(const HttpRequest& request, std::string& body, int* transferCode = nullptr);
+  // A download: success needs HTTP status 200.
+  ResultCode Download(const HttpRequest& request, const WriteFunction& write);
+
+ private:
+  ResultCode Perform(const HttpRequest& request, const WriteFunction& write, long& status,
+                     int* transferCode);
+  void* handle_;
+};
+
+// FetchText on a session of its own.
+ResultCode PerformTextRequest(const HttpRequest& request, std::string& body,
+                              int* transferCode = nullptr);
+
+// The percentage shown for a transfer, or nullopt while nothing is known about its size.
+std::optional<int> ProgressPercent(std::int64_t now, std::int64_t total);
+
+// The application/x-www-form-urlencoded form of one value.
+std::string FormEncode(const std::string& value);
+
+// "Content-type:...", then the authorisation line, then "Expect:" for bodies over 1024 bytes.
+std::vector<std::string> RequestHeaderLines(const HttpRequest& request);
+
+// How a transfer that libcurl reported as failed (`curlCode`), or a download answered with
+// another status than 200, maps to a result for `kind`.
+ResultCode MapTransferFailure(RequestKind kind, int curlCode);
+
+}  // namespace devbench
