@@ -1,0 +1,15 @@
+#pragma once
+
+#include "update/update_context.h"
+#include "update/update_environment.h"
+
+namespace devbench {
+
+// Fetches every needed file into the download folder over one connection, reusing copies that
+// are already there with the right digest. Stops at the first failure.
+ResultCode DownloadFiles(const UpdateEnvironment& env, UpdateContext& context);
+
+// Checks every needed file in the download folder against its digest.
+ResultCode VerifyDownloads(const UpdateEnvironment& env, UpdateContext& context);
+
+}  // namespace devbench

@@ -1,0 +1,128 @@
+#include "update/install.h"
+
+#include <algorithm>
+
+#include "app/log.h"
+#include "app/translator.h"
+#include "platform/process.h"
+#include "util/ascii_case.h"
+#include "util/folders.h"
+
+namespace devbench {
+namespace {
+
+constexpr const char* kSetupProgram = "tool/devbench/setup.exe";
+
+std::string ForwardSlashes(std::string text) {
+  std::replace(text.begin(), text.end(), '\\', '/');
+  return text;
+}
+
+// Copies beside the target and renames over it, so a failed copy (a full disk) leaves the
+// installed file as it was instead of half a file.
+bool ReplaceFile(const std::filesystem::path& source, const std::filesystem::path& target) {
+  std::filesystem::path staged = target;
+  staged += ".devbench-new";
+  std::error_code ec;
+  if (!std::filesystem::copy_file(source, staged, std::filesystem::copy_options::overwrite_existing,
+                                  ec)) {
+    std::filesystem::remove(staged, ec);
+    return false;
+  }
+  std::filesystem::rename(staged, target, ec);
+  if (ec) std::filesystem::remove(staged, ec);
+  return !ec;
+}
+
+ResultCode InstallEntry(const UpdateEnvironment& env, UpdateContext& context,
+                        const FileEntry& entry) {
+  SendStepText(env, context,
+               FormatText(Tr("正在拷贝文件%s/%s至安装目录..."), {entry.path, entry.name}));
+  // The program's own folder is replaced by the updater, never under the running program.
+  if (ContainsIgnoringCase(ForwardSlashes(entry.path), "tool/devbench")) return ResultOk;
+
+  CreateParentFolders(entry.installPath);
+  std::error_code ec;
+  bool copied = false;
+  if (!std::filesystem::is_directory(entry.installPath.parent_path(), ec)) {
+    WriteLog(entry.installPath.string() + "创建父文件夹失败");
+  } else {
+    copied = ReplaceFile(entry.tempPath, entry.installPath);
+  }
+  if (copied) return ResultOk;
+  WriteLog(entry.tempPath.string() + "拷贝至目标位置失败");
+  context.updateFailText = FormatText(Tr("%s/%s拷贝至安装目录失败"), {entry.path, entry.name});
+  return ResultCopyFailed;
+}
+
+}  // namespace
+
+ResultCode RemoveOldVersion(const UpdateEnvironment& env, UpdateContext& context) {
+  ReportStep(env, context, "准备拷贝更新文件至安装目录...");
+  if (env.store.Values().sdk_version.empty()) return ResultOk;
+  std::string installFolder;
+  if (ResultCode r = env.store.GetInstallPath(installFolder); r != ResultOk) return r;
+
+  const std::filesystem::path uninstaller = std::filesystem::path(installFolder) / "uninstall.exe";
+  std::error_code ec;
+  if (!std::filesystem::exists(uninstaller, ec)) {
+    context.updateFailText =
+        FormatText(Tr("旧版本的%s文件丢失，无法执行清理操作"), {uninstaller.string()});
+    return ResultUninstallerMissing;
+  }
+  platform::RunProgramAndWait(uninstaller, "/S  /tarnvale_kill_process");
+  return ResultOk;
+}
+
+ResultCode CopyIntoInstallation(const UpdateEnvironment& env, UpdateContext& context) {
+  ReportStep(env, context, "开始拷贝更新文件至安装目录...");
+  for (const FileEntry& entry : context.files) {
+    if (entry.state == FileState::Unchanged || entry.isSelf) continue;
+    if (entry.state == FileState::LocalOnly) {
+      SendStepText(env, context, FormatText(Tr("正在删除文件%s..."), {entry.installPath.string()}));
+      std::error_code ignored;
+      std::filesystem::remove(entry.installPath, ignored);
+      continue;
+    }
+    if (ResultCode r = InstallEntry(env, context, entry); r != ResultOk) return r;
+  }
+  return ResultOk;
+}
+
+ResultCode RunMarkedFiles(const UpdateEnvironment& env, UpdateContext& context) {
+  for (const FileEntry& entry : context.files) {
+    if (!entry.op || ContainsIgnoringCase(entry.tempPath.string(), std::string("/") + kSetupProgram)) {
+      continue;
+    }
+    SendStepText(env, context, FormatText(Tr("正在执行文件%s..."), {entry.name}));
+    platform::RunProgramAndWait(entry.installPath, "");
+  }
+  std::filesystem::path setup = context.tempDir / kSetupProgram;
+  std::error_code ec;
+  if (!std::filesystem::exists(setup, ec)) {
+    setup = std::filesystem::path(env.store.Values().install_path) / kSetupProgram;
+  }
+  if (std::filesystem::exists(setup, ec)) {
+    platform::RunProgramAndWait(setup, "/DeveloperID=" + context.developerId);
+  }
+  return ResultOk;
+}
+
+ResultCode SelfUpdate(const UpdateEnvironment& env, UpdateContext& context) {
+  const auto self = std::find_if(context.files.begin(), context.files.end(),
+                                 [](const FileEntry& entry) { return entry.isSelf; });
+  if (self == context.files.end()) return ResultOk;
+  SendStepText(env, context, FormatText(Tr("开始更新%s，程序将重新启动..."), {self->name}));
+
+  std::filesystem::path updater = self->tempPath.parent_path() / "devbench_updater.exe";
+  std::error_code ec;
+  if (!std::filesystem::exists(updater, ec)) {
+    updater = self->installPath.parent_path() / "devbench_updater.exe";
+  }
+  if (env.releaseSingleInstance) env.releaseSingleInstance();
+  platform::StartProgram(updater, "");
+  if (env.frame) env.frame->Send({MessageId::FrameExit, {}, ResultOk});
+  return ResultOk;
+}
+
+}  // namespace devbench

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "update/update_context.h"
+#include "update/update_environment.h"
+
+namespace devbench {
+
+// Runs the installed version's uninstaller and waits for it; a first installation has none.
+ResultCode RemoveOldVersion(const UpdateEnvironment& env, UpdateContext& context);
+
+// Places every new or changed file into the installation folder and deletes files the new
+// build no longer has. This program's own folder and executable are left to the updater.
+ResultCode CopyIntoInstallation(const UpdateEnvironment& env, UpdateContext& context);
+
+// Runs the files marked for execution, then the SDK setup with the developer identifier.
+ResultCode RunMarkedFiles(const UpdateEnvironment& env, UpdateContext& context);
+
+// When this program's executable changed: hands over to the updater and asks the frame to end
+// the program.
+ResultCode SelfUpdate(const UpdateEnvironment& env, UpdateContext& context);
+
+}  // namespace devbench

@@ -1,0 +1,117 @@
+#include "update/manifest.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "account/json_text.h"
+#include "app/log.h"
+#include "app/translator.h"
+#include "platform/atomic_file.h"
+#include "update/manifest_files.h"
+
+namespace devbench {
+namespace {
+
+ResultCode Fail(UpdateContext& context, ResultCode code, const std::string& source) {
+  context.updateFailText = Tr(source);
+  return code;
+}
+
+std::string InvalidPathText(const FileEntry& entry) {
+  return FormatText(Tr("文件描述中的路径%s/%s无效"), {entry.path, entry.name});
+}
+
+}  // namespace
+
+ResultCode ReadLocalManifest(const UpdateEnvironment& env, UpdateContext& context) {
+  ReportStep(env, context, "正在解析本地文件描述...");
+  std::string installFolder;
+  if (env.store.GetInstallPath(installFolder) != ResultOk) {
+    WriteLog("获取本地安装路径失败!");
+    return Fail(context, ResultInstallPathUnavailable, "获取本地安装路径失败");
+  }
+  if (env.store.Values().sdk_version.empty()) return ResultOk;
+
+  const std::filesystem::path file = std::filesystem::path(installFolder) / kManifestFileName;
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) {
+    WriteLog("本地的文件组织描述丢失!");
+    return Fail(context, ResultManifestMissing, "本地的文件组织描述丢失");
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return Fail(context, ResultManifestUnreadable, "本地的文件组织打开失败");
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return Fail(context, ResultManifestUnreadable, "本地的文件组织打开失败");
+
+  Json::Value manifest;
+  if (!ParseJson(text, manifest) || !manifest.isObject()) {
+    return Fail(context, ResultManifestUnreadable, "本地的文件组织解析失败");
+  }
+  if (!HasValue(manifest, "common") || !HasValue(manifest, "private")) {
+    return Fail(context, ResultManifestIncomplete, "本地的文件组织内容缺失");
+  }
+  auto entries = ReadManifestFiles(manifest);
+  if (!entries) return Fail(context, ResultManifestUnreadable, "本地的文件组织解析失败");
+  for (FileEntry& entry : *entries) entry.state = FileState::LocalOnly;
+  if (const FileEntry* bad = ComposeEntryPaths(*entries, installFolder, {})) {
+    context.updateFailText = InvalidPathText(*bad);
+    return ResultManifestUnreadable;
+  }
+  context.files = std::move(*entries);
+  return ResultOk;
+}
+
+ResultCode ReadCloudManifest(const UpdateEnvironment& env, UpdateContext& context) {
+  ReportStep(env, context, "正在解析云最新的文件描述...");
+  Json::Value manifest;
+  if (!ParseJson(context.dataJson, manifest) || !manifest.isObject()) {
+    return Fail(context, ResultCloudManifestInvalid, "云文件组织解析失败");
+  }
+  if (!HasValue(manifest, "common") || !HasValue(manifest, "private")) {
+    return Fail(context, ResultCloudManifestInvalid, "云文件组织内容缺失");
+  }
+  auto entries = ReadManifestFiles(manifest);
+  if (!entries) return Fail(context, ResultCloudManifestInvalid, "云文件组织解析失败");
+  try {
+    context.commonVersion = manifest["common"]["version"].asString();
+    context.privateVersion = manifest["private"]["version"].asString();
+  } catch (const std::exception&) {
+    return Fail(context, ResultCloudManifestInvalid, "云文件组织解析失败");
+  }
+  for (FileEntry& entry : *entries) {
+    entry.state = FileState::New;
+    entry.isSelf = IsSelfExecutable(entry.name);
+  }
+  // A path that leaves the installation or download folder is refused before anything is
+  // fetched or written.
+  const std::string installFolder = env.store.Values().install_path;
+  if (const FileEntry* bad = ComposeEntryPaths(*entries, installFolder, context.tempDir)) {
+    context.updateFailText = InvalidPathText(*bad);
+    return ResultCloudManifestInvalid;
+  }
+  context.cloudFiles = std::move(*entries);
+  return ResultOk;
+}
+
+ResultCode SaveLocalManifest(const UpdateEnvironment& env, UpdateContext& context) {
+  ReportStep(env, context, "正在更新本地文件描述...");
+  std::string installFolder;
+  if (env.store.GetInstallPath(installFolder) != ResultOk) {
+    return Fail(context, ResultInstallPathUnavailable, "获取本地安装路径失败");
+  }
+  // Written beside the old file and renamed over it, so a crash never leaves half a manifest.
+  const std::filesystem::path file = std::filesystem::path(installFolder) / kManifestFileName;
+  if (!platform::WriteFileAtomically(file, context.dataJson)) {
+    WriteLog("文件json保存至本地失败");
+    return Fail(context, ResultFileCreateFailed, "保存文件组织描述至本地失败");
+  }
+  env.store.Modify([&](ConfigValues& v) {
+    v.force_update = 0;
+    v.sdk_version = context.sdkVersion;
+    v.developer_id = context.developerId;
+  });
+  env.store.Save();
+  return ResultOk;
+}
+
+}  // namespace devbench

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "update/update_context.h"
+#include "update/update_environment.h"
+
+namespace devbench {
+
+inline constexpr const char* kManifestFileName = "all_file_json.json";
+
+// The installed manifest into context.files, every entry marked local only. Nothing is read when
+// no SDK was installed through us yet: then every file of the new build counts as new.
+ResultCode ReadLocalManifest(const UpdateEnvironment& env, UpdateContext& context);
+
+// The new manifest (context.dataJson) into context.cloudFiles, every entry marked new.
+ResultCode ReadCloudManifest(const UpdateEnvironment& env, UpdateContext& context);
+
+// Stores the new manifest in the installation folder and records the installed version.
+ResultCode SaveLocalManifest(const UpdateEnvironment& env, UpdateContext& context);
+
+}  // namespace devbench

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <json/json.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "update/update_context.h"
+
+namespace devbench {
+
+// The entries of a manifest's "common" and then "private" files, with kind, hash, name, path
+// and op; a missing "files" or member reads as empty. nullopt when a member has a type that
+// cannot be read as text.
+std::optional<std::vector<FileEntry>> ReadManifestFiles(const Json::Value& manifest);
+
+// True when the name is this program's own executable, whatever its letter case.
+bool IsSelfExecutable(const std::string& name);
+
+// Composes installPath under `installFolder` and, when `tempFolder` is not empty, tempPath for
+// every entry. The entry whose paths would leave their folder, or nullptr when all are sound.
+const FileEntry* ComposeEntryPaths(std::vector<FileEntry>& entries,
+                                   const std::filesystem::path& installFolder,
+                                   const std::filesystem::path& tempFolder);
+
+}  // namespace devbench

@@ -1,0 +1,64 @@
+#include "update/run_update.h"
+
+#include "app/translator.h"
+#include "update/difference.h"
+#include "update/download.h"
+#include "update/install.h"
+#include "update/manifest.h"
+
+namespace devbench {
+namespace {
+
+using Step = ResultCode (*)(const UpdateEnvironment&, UpdateContext&);
+
+struct StepSpec {
+  Step run;
+  bool resultCounts;    // the comparison never fails
+  bool cancellableAfter;  // from the copy on, the update runs to its end
+};
+
+constexpr StepSpec kSteps[] = {
+    {ReadLocalManifest, true, true},
+    {ReadCloudManifest, true, true},
+    {CompareManifests, false, true},
+    {BuildDifferenceDescription, true, true},
+    {UploadDifference, true, true},
+    {ParseDownloadUris, true, true},
+    {DownloadFiles, true, true},
+    {VerifyDownloads, true, true},
+    {RemoveOldVersion, true, true},
+    {CopyIntoInstallation, true, false},
+    {SaveLocalManifest, true, false},
+    {RunMarkedFiles, true, false},
+    {SelfUpdate, true, false},
+};
+
+ResultCode RunSteps(const UpdateEnvironment& env, UpdateContext& context) {
+  for (const StepSpec& step : kSteps) {
+    // The download folder is made between reading the installed and the new manifest.
+    if (step.run == ReadCloudManifest) {
+      context.tempDir = env.downloadFolder;
+      std::error_code ignored;
+      std::filesystem::create_directories(context.tempDir, ignored);
+    }
+    const ResultCode result = step.run(env, context);
+    if (step.resultCounts && result != ResultOk) return result;
+    if (step.cancellableAfter && env.Cancelled()) {
+      context.updateFailText = Tr("更新已取消");
+      return ResultFailed;
+    }
+  }
+  return ResultOk;
+}
+
+}  // namespace
+
+void RunUpdate(const UpdateEnvironment& env, UpdateContext& context) {
+  context.updateFailText = Tr("更新失败，请稍后再试");
+  context.updateResult = RunSteps(env, context);
+  env.window.Send({MessageId::UpdateFinished,
+                   context.updateResult == ResultOk ? std::string() : context.updateFailText,
+                   context.updateResult});
+}
+
+}  // namespace devbench

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "util/result_code.h"
+
+namespace devbench {
+
+enum class FileState : std::int32_t {
+  Unchanged = 0,
+  New = 1,      // only in the new manifest
+  Changed = 2,  // in both, digests differ
+  LocalOnly = 3,  // only in the installed manifest
+};
+
+// The live progress line of one file being downloaded.
+struct FileProgress {
+  std::uint64_t bytesWritten = 0;
+  std::string displayText;   // path + "/" + name
+  std::string progressText;  // the latest line, already translated
+  int logRow = -1;           // the update-log row that shows it, -1 while there is none
+  int total = 0;             // files to download in this update
+  int done = 0;              // of those, finished before this one
+};
+
+// One file of a manifest.
+struct FileEntry {
+  std::int32_t kind = 0;  // 0 "common", 1 "private"
+  std::string hash;
+  std::string name;
+  std::string path;  // the folder as the manifest wrote it, separators unchanged
+  std::filesystem::path installPath;
+  std::filesystem::path tempPath;
+  FileProgress progress;
+  std::string uri;
+  FileState state = FileState::New;
+  bool op = false;      // run after installation
+  bool isSelf = false;  // this program's own executable
+
+  bool NeedsDownload() const { return state == FileState::New || state == FileState::Changed; }
+};
+
+// One update check and the update that may follow it. Texts meant for the user are stored
+// translated.
+struct UpdateContext {
+  std::string chosenSdkVersion;
+  ResultCode checkResult = ResultFailed;
+  std::string checkFailText;
+  std::string dataJson;  // the new manifest as the check answer's "data", styled
+  std::string developerId;
+  std::string sdkVersion;
+  std::string changelog;
+  std::string commonVersion;
+  std::string privateVersion;
+  ResultCode updateResult = ResultFailed;
+  std::string updateFailText;
+  std::vector<FileEntry> files;  // the installed manifest, then the merged list
+  std::filesystem::path tempDir;
+  std::vector<FileEntry> cloudFiles;
+  std::string diffJson;
+  std::string uriReply;
+  std::string stepText;
+};
+
+}  // namespace devbench

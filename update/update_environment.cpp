@@ -1,0 +1,25 @@
+#include "update/update_environment.h"
+
+#include "app/translator.h"
+#include "platform/folders.h"
+
+namespace devbench {
+
+std::filesystem::path DefaultDownloadFolder() {
+  return platform::CommonAppDataFolder() / "temp" / "tarnvale";
+}
+
+std::filesystem::path DefaultUpdateCookieFile() {
+  return platform::CommonAppDataFolder() / "tarnvale" / "sdk" / "cookie_code.dat";
+}
+
+void ReportStep(const UpdateEnvironment& env, UpdateContext& context, const std::string& source) {
+  SendStepText(env, context, Tr(source));
+}
+
+void SendStepText(const UpdateEnvironment& env, UpdateContext& context, std::string text) {
+  context.stepText = std::move(text);
+  env.window.Send({MessageId::StepText, context.stepText, ResultOk});
+}
+
+}  // namespace devbench

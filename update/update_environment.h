@@ -1,0 +1,38 @@
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "account/cloud_account.h"
+#include "app/message_sink.h"
+#include "config/config_store.h"
+#include "update/update_context.h"
+
+namespace devbench {
+
+// What the update steps work with besides their context.
+struct UpdateEnvironment {
+  CConfigStore& store;
+  const CloudAccount& account;
+  MessageSink& window;  // the update log: step lines, progress lines, the final result
+  MessageSink* frame = nullptr;  // told to end the program after a self-update hand-over
+  const std::atomic<bool>* cancel = nullptr;  // read between steps and before each file
+  std::filesystem::path downloadFolder;       // where fetched files wait until they are copied
+  std::filesystem::path cookieFile;           // the update service's session, kept by the check
+  std::function<void()> releaseSingleInstance;  // lets the updated program start at once
+
+  bool Cancelled() const { return cancel && cancel->load(); }
+};
+
+// The download folder below the machine-wide application data, and the session cookie file.
+std::filesystem::path DefaultDownloadFolder();
+std::filesystem::path DefaultUpdateCookieFile();
+
+// Stores the translated step line in the context and shows it in the update log.
+void ReportStep(const UpdateEnvironment& env, UpdateContext& context, const std::string& source);
+// The same for a line that is already formatted and translated.
+void SendStepText(const UpdateEnvironment& env, UpdateContext& context, std::string text);
+
+}  // namespace devbench
