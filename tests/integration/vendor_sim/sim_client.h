@@ -8,9 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/integration/vendor_sim/sim_process.h"
+#include "tests/support/vendor_sim_process.h"
 
 namespace devbench::sim_test {
+
+using test::RunProgram;
+using test::SimProcess;
+using test::TempDir;
 
 inline constexpr const char* kClientId =
     "QNxdyWLvSS5vgNyasaCmSAZhOZZjCEO8ERonuOJiXZ0tGXDeMNSsQGOqZXKjIEVcDH==";
