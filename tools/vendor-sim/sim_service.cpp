@@ -48,7 +48,11 @@ void ApplyAnswerFault(const FaultRule& fault, std::string_view route, HttpRespon
   switch (fault.kind) {
     case FaultKind::kStatus:
       response.status = fault.status;
-      if (IsDownload(route)) {
+      if (!fault.body.empty()) {
+        // A service error page with a body of the test's choosing (JSON or not).
+        response.file.clear();
+        response.body = fault.body;
+      } else if (IsDownload(route)) {
         response.file.clear();
         response.content_type = "text/plain;charset=UTF-8";
         response.body = "simulated status " + std::to_string(fault.status) + "\n";
