@@ -18,22 +18,6 @@ std::string ForwardSlashes(std::string text) {
   return text;
 }
 
-// Copies beside the target and renames over it, so a failed copy (a full disk) leaves the
-// installed file as it was instead of half a file.
-bool ReplaceFile(const std::filesystem::path& source, const std::filesystem::path& target) {
-  std::filesystem::path staged = target;
-  staged += ".devbench-new";
-  std::error_code ec;
-  if (!std::filesystem::copy_file(source, staged, std::filesystem::copy_options::overwrite_existing,
-                                  ec)) {
-    std::filesystem::remove(staged, ec);
-    return false;
-  }
-  std::filesystem::rename(staged, target, ec);
-  if (ec) std::filesystem::remove(staged, ec);
-  return !ec;
-}
-
 ResultCode InstallEntry(const UpdateEnvironment& env, UpdateContext& context,
                         const FileEntry& entry) {
   SendStepText(env, context,
@@ -47,7 +31,7 @@ ResultCode InstallEntry(const UpdateEnvironment& env, UpdateContext& context,
   if (!std::filesystem::is_directory(entry.installPath.parent_path(), ec)) {
     WriteLog(entry.installPath.string() + "创建父文件夹失败");
   } else {
-    copied = ReplaceFile(entry.tempPath, entry.installPath);
+    copied = ReplaceInstalledFile(entry.tempPath, entry.installPath);
   }
   if (copied) return ResultOk;
   WriteLog(entry.tempPath.string() + "拷贝至目标位置失败");
@@ -56,6 +40,21 @@ ResultCode InstallEntry(const UpdateEnvironment& env, UpdateContext& context,
 }
 
 }  // namespace
+
+bool ReplaceInstalledFile(const std::filesystem::path& source, const std::filesystem::path& target) {
+  std::filesystem::path staged = target;
+  staged += ".devbench-new";
+  std::error_code ec;
+  if (!std::filesystem::copy_file(source, staged, std::filesystem::copy_options::overwrite_existing,
+                                  ec)) {
+    std::filesystem::remove(staged, ec);
+    return false;
+  }
+  std::filesystem::rename(staged, target, ec);
+  if (!ec) return true;
+  std::filesystem::remove(staged, ec);
+  return false;
+}
 
 ResultCode RemoveOldVersion(const UpdateEnvironment& env, UpdateContext& context) {
   ReportStep(env, context, "准备拷贝更新文件至安装目录...");

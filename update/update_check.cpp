@@ -40,6 +40,9 @@ ResultCode ReadCheckAnswer(const std::string& answer, const ConfigValues& config
   context.changelog = data["changelog"].asString();
 
   if (config.force_update != 0) return ResultNewVersion;
+  // Nothing installed through us yet: the build asked about is offered even when it is the very
+  // version asked about, or a first installation could never start.
+  if (config.sdk_version.empty()) return ResultNewVersion;
   if (context.chosenSdkVersion != context.sdkVersion) return ResultNewVersion;
   if (!EqualsIgnoringCase(config.developer_id, context.developerId)) return ResultNewVersion;
   return ResultOk;

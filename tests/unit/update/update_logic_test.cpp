@@ -206,6 +206,7 @@ TEST(CheckAnswer, DecisionsAndFailures) {
       {"{\"returnCode\":0," + manifest + "}", "2.0.0.1", "00000000000000CD", 0, ResultNewVersion, ""},
       {"{\"returnCode\":0," + manifest + "}", "2.0.0.1", "00000000000000AB", 1, ResultNewVersion, ""},
       {"{\"returnCode\":0," + manifest + "}", "2.0.0.1", "00000000000000AB", -1, ResultNewVersion, ""},
+      {"{\"returnCode\":0," + manifest + "}", "", "00000000000000AB", 0, ResultNewVersion, ""},
       {R"({"returnCode":3})", "2.0.0.1", "", 0, ResultTokenInvalid, ""},
       {R"({"returnCode":3,"returnMsg":"expired"})", "2.0.0.1", "", 0, ResultTokenInvalid,
        "用户信息已过期，请重新登录账户"},
@@ -219,8 +220,10 @@ TEST(CheckAnswer, DecisionsAndFailures) {
   };
   for (const Case& c : cases) {
     UpdateContext context;
-    context.chosenSdkVersion = c.installed;
+    // A first installation asks about the version picked in the list.
+    context.chosenSdkVersion = c.installed.empty() ? "2.0.0.1" : c.installed;
     ConfigValues config;
+    config.sdk_version = c.installed;
     config.developer_id = c.developerId;
     config.force_update = c.forceUpdate;
     EXPECT_EQ(ParseCheckAnswer(c.answer, config, context), c.expected) << c.answer;

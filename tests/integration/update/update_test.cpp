@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "account/json_text.h"
+#include "account/sign_in.h"
+#include "tests/support/account_fixture.h"
+#include "update/run_update.h"
+#include "update/update_check.h"
+#include "util/md5.h"
+
+namespace devbench {
+namespace {
+
+using test::ReadFileBytes;
+using test::WriteFileBytes;
+
+// The update log: records every line and, when told, asks for cancellation at a given step.
+class UpdateLog : public test::RecordingSink {
+ public:
+  void Send(const Message& message) override {
+    if (!cancelAtStep.empty() && message.text == cancelAtStep) cancel.store(true);
+    RecordingSink::Send(message);
+  }
+  std::string cancelAtStep;
+  std::atomic<bool> cancel{false};
+};
+
+class UpdateTest : public test::AccountFixture {
+ protected:
+  UpdateTest() {
+    setenv("DEVBENCH_RECORD_FILE", calls_.c_str(), 1);
+    store_.Modify([this](ConfigValues& v) { v.install_path = install_.string() + "/"; });
+    DeveloperIdentity identity;
+    EXPECT_EQ(SignIn(account_, test::kDeveloper, test::kPassword, identity), ResultOk);
+    store_.SetDeveloperIdentity(identity);
+  }
+  ~UpdateTest() override { unsetenv("DEVBENCH_RECORD_FILE"); }
+
+  UpdateEnvironment Env() {
+    return {store_, account_, log_, &frame_, &log_.cancel, download_, dir_ / "cookie_code.dat", {}};
+  }
+
+  // A check for the installed version (or `firstVersion` when none is installed), as the update
+  // page starts it.
+  UpdateContext Check(const std::string& firstVersion = "2.0.0.0") {
+    UpdateContext context;
+    context.chosenSdkVersion =
+        ChooseSdkVersion(store_.Values().sdk_version, firstVersion == "3.0.0.0" ? 1 : 0);
+    CheckForUpdate(Env(), context);
+    return context;
+  }
+
+  ResultCode Update(UpdateContext& context) {
+    RunUpdate(Env(), context);
+    return context.updateResult;
+  }
+
+  // Installs the older build, as a developer who started with 2.0.0.0 would have it.
+  void InstallOldBuild() {
+    ASSERT_TRUE(sim_.SetSettings(R"({"offer_version":"2.0.0.0"})"));
+    UpdateContext context = Check();
+    ASSERT_EQ(context.checkResult, ResultNewVersion) << context.checkFailText;
+    ASSERT_EQ(Update(context), ResultOk) << context.updateFailText;
+    ASSERT_TRUE(sim_.SetSettings(R"({"offer_version":""})"));
+    std::filesystem::remove(calls_);
+  }
+
+  std::vector<std::string> Calls() const {
+    std::vector<std::string> lines;
+    std::ifstream in(calls_);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  // The updater is started without waiting; give it a moment to record itself.
+  std::vector<std::string> CallsOnceUpdaterRan() const {
+    for (int i = 0; i < 200; ++i) {
+      const auto lines = Calls();
+      if (!lines.empty() && lines.back().find("devbench_updater") != std::string::npos) {
+        return lines;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return Calls();
+  }
+
+  std::vector<std::string> FetchedPaths() const {
+    std::vector<std::string> paths;
+    for (const Json::Value& r : Requests("files")) paths.push_back(r["path"].asString());
+    return paths;
+  }
+
+  std::filesystem::path install_ = dir_ / "install";
+  std::filesystem::path download_ = dir_ / "temp" / "tarnvale";
+  std::filesystem::path calls_ = dir_ / "calls.log";
+  UpdateLog log_;
+};
+
+TEST_F(UpdateTest, FirstInstallationPlacesTheWholeBuild) {
+  ASSERT_TRUE(sim_.SetSettings(R"({"require_cookie":true})"));
+  UpdateContext context = Check();
+  ASSERT_EQ(context.checkResult, ResultNewVersion) << context.checkFailText;
+  EXPECT_EQ(context.sdkVersion, "2.0.0.1");
+  ASSERT_EQ(Update(context), ResultOk) << context.updateFailText;
+
+  EXPECT_EQ(ReadFileBytes(install_ / "lib" / "kavrin_net.dll"),
+            "kavrin network library, new in 2.0.0.1\n");
+  EXPECT_EQ(ReadFileBytes(install_ / "docs" / "说明.txt"), "说明\n");
+  EXPECT_TRUE(std::filesystem::exists(install_ / "license" / "developer.lic"));
+  EXPECT_FALSE(std::filesystem::exists(install_ / "tool" / "devbench" / "devbench.exe"))
+      << "the program's own folder is left to the updater";
+
+  const std::string stored = ReadFileBytes(install_ / "all_file_json.json");
+  EXPECT_EQ(stored, context.dataJson);
+  EXPECT_TRUE(stored.starts_with("{\n   \"changelog\" : ")) << stored.substr(0, 40);
+  EXPECT_TRUE(stored.ends_with("}\n"));
+  const ConfigValues saved = CConfigStore(store_.ConfigFile()).Values();
+  EXPECT_EQ(saved.sdk_version, "2.0.0.1");
+  EXPECT_EQ(saved.developer_id, test::kDeveloperId);
+  EXPECT_EQ(saved.force_update, 0);
+
+  // No uninstaller on a first installation; the marked file, the setup, then the updater.
+  EXPECT_EQ(CallsOnceUpdaterRan(),
+            (std::vector<std::string>{"bin/register_sdk.exe",
+                                      "tool/devbench/setup.exe /DeveloperID=0000000100000002",
+                                      "tool/devbench/devbench_updater.exe"}));
+  ASSERT_FALSE(frame_.Messages().empty());
+  EXPECT_EQ(frame_.Messages().back().id, MessageId::FrameExit);
+}
+
+TEST_F(UpdateTest, UpdateFetchesOnlyWhatChangedAndRemovesWhatIsGone) {
+  InstallOldBuild();
+  EXPECT_TRUE(std::filesystem::exists(install_ / "lib" / "legacy_shim.dll"));
+  const std::size_t fetchedBefore = FetchedPaths().size();
+
+  UpdateContext context = Check();
+  ASSERT_EQ(context.checkResult, ResultNewVersion);
+  ASSERT_EQ(Update(context), ResultOk) << context.updateFailText;
+
+  EXPECT_FALSE(std::filesystem::exists(install_ / "lib" / "legacy_shim.dll"));
+  EXPECT_FALSE(std::filesystem::exists(install_ / "docs" / "api guide.txt"));
+  EXPECT_TRUE(std::filesystem::exists(install_ / "docs" / "manual" / "api guide.txt"));
+  EXPECT_EQ(ReadFileBytes(install_ / "lib" / "kavrin_core.dll"),
+            "kavrin core library 2.0.0.1, faster\n");
+
+  std::vector<std::string> fetched = FetchedPaths();
+  fetched.erase(fetched.begin(), fetched.begin() + static_cast<long>(fetchedBefore));
+  for (const std::string& path : fetched) {
+    EXPECT_EQ(path.find("readme.txt"), std::string::npos) << "unchanged files are not fetched";
+    EXPECT_EQ(path.find("kavrin.h"), std::string::npos);
+  }
+  EXPECT_EQ(Calls().front(), "uninstall.exe /S /tarnvale_kill_process");
+  EXPECT_EQ(CConfigStore(store_.ConfigFile()).Values().sdk_version, "2.0.0.1");
+}
+
+TEST_F(UpdateTest, SameBuildIsCurrentUnlessTheDeveloperChanged) {
+  InstallOldBuild();
+  ASSERT_TRUE(sim_.SetSettings(R"({"offer_version":"2.0.0.0"})"));
+  EXPECT_EQ(Check().checkResult, ResultOk);
+
+  store_.Modify([](ConfigValues& v) { v.force_update = 1; });
+  EXPECT_EQ(Check().checkResult, ResultNewVersion);
+}
+
+TEST_F(UpdateTest, CachedCopiesAreReusedAndDamagedOnesFetchedAgain) {
+  InstallOldBuild();
+  // The new library is already waiting in the download folder; the core library is damaged.
+  WriteFileBytes(download_ / "lib" / "kavrin_net.dll", "kavrin network library, new in 2.0.0.1\n");
+  WriteFileBytes(download_ / "lib" / "kavrin_core.dll", "half a libr");
+  const std::size_t fetchedBefore = FetchedPaths().size();
+
+  UpdateContext context = Check();
+  ASSERT_EQ(Update(context), ResultOk) << context.updateFailText;
+  std::vector<std::string> fetched = FetchedPaths();
+  fetched.erase(fetched.begin(), fetched.begin() + static_cast<long>(fetchedBefore));
+  auto fetchedOne = [&](const char* part) {
+    return std::any_of(fetched.begin(), fetched.end(),
+                       [&](const std::string& p) { return p.find(part) != std::string::npos; });
+  };
+  EXPECT_FALSE(fetchedOne("kavrin_net.dll"));
+  EXPECT_TRUE(fetchedOne("kavrin_core.dll"));
+  const auto steps = log_.Texts(MessageId::StepText);
+  EXPECT_TRUE(std::any_of(steps.begin(), steps.end(), [](const std::string& s) {
+    return s.find("(kavrin_net.dll)本地已缓存") != std::string::npos;
+  }));
+}
+
+TEST_F(UpdateTest, EachFailureStopsWithItsTextAndLeavesTheInstallationAsItWas) {
+  struct Case {
+    const char* faults;
+    ResultCode expected;
+    const char* textPart;
+  } cases[] = {
+      {R"({"faults":[{"route":"download_info","fault":"missing_address","match":"kavrin_net"}]})",
+       ResultFieldMissing, "lib/kavrin_net.dll的下载URI缺失"},
+      {R"({"faults":[{"route":"files","fault":"status","status":404,"match":"kavrin_net"}]})",
+       ResultDownloadFailed, "lib/kavrin_net.dll下载失败"},
+      {R"({"faults":[{"route":"files","fault":"drop","bytes":5,"match":"kavrin_core"}]})",
+       ResultDownloadFailed, "lib/kavrin_core.dll下载失败"},
+      {R"({"faults":[{"route":"files","fault":"wrong_digest","match":"kavrin_net"}]})",
+       ResultMd5Mismatch, "lib/kavrin_net.dll的MD5校验失败失败"},
+      {R"({"faults":[{"route":"download_info","fault":"wrong_digest","match":"kavrin_net"}]})",
+       ResultFieldMissing, "lib/kavrin_net.dll的下载URI缺失"},
+      {R"({"faults":[{"route":"update_check","fault":"not_json"}]})", ResultBadResponse, ""},
+  };
+  InstallOldBuild();
+  const std::string manifestBefore = ReadFileBytes(install_ / "all_file_json.json");
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(download_);  // each case fetches afresh
+    ASSERT_TRUE(sim_.SetFaults(c.faults));
+    UpdateContext context = Check();
+    if (context.checkResult != ResultNewVersion) {
+      EXPECT_EQ(context.checkResult, c.expected) << c.faults;
+      continue;
+    }
+    EXPECT_EQ(Update(context), c.expected) << c.faults;
+    EXPECT_NE(context.updateFailText.find(c.textPart), std::string::npos)
+        << c.faults << " -> " << context.updateFailText;
+    EXPECT_EQ(ReadFileBytes(install_ / "all_file_json.json"), manifestBefore);
+    EXPECT_TRUE(std::filesystem::exists(install_ / "lib" / "legacy_shim.dll"));
+    EXPECT_TRUE(Calls().empty()) << "nothing ran: " << c.faults;
+  }
+}
+
+TEST_F(UpdateTest, RedirectedDownloadsAreFollowed) {
+  ASSERT_TRUE(sim_.SetFaults(R"({"faults":[{"route":"files","fault":"redirect","location":"http"}]})"));
+  UpdateContext context = Check();
+  ASSERT_EQ(Update(context), ResultOk) << context.updateFailText;
+  EXPECT_EQ(ReadFileBytes(install_ / "lib" / "kavrin_net.dll"),
+            "kavrin network library, new in 2.0.0.1\n");
+}
+
+TEST_F(UpdateTest, MissingUninstallerStopsBeforeAnythingIsCopied) {
+  InstallOldBuild();
+  std::filesystem::remove(install_ / "uninstall.exe");
+  UpdateContext context = Check();
+  EXPECT_EQ(Update(context), ResultUninstallerMissing);
+  EXPECT_NE(context.updateFailText.find("uninstall.exe文件丢失"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(install_ / "lib" / "kavrin_net.dll"));
+}
+
+TEST_F(UpdateTest, CopyFailureNamesTheFile) {
+  InstallOldBuild();
+  std::filesystem::create_directories(install_ / "lib" / "kavrin_net.dll");  // in the way
+  UpdateContext context = Check();
+  EXPECT_EQ(Update(context), ResultCopyFailed);
+  EXPECT_EQ(context.updateFailText, "lib/kavrin_net.dll拷贝至安装目录失败");
+  EXPECT_EQ(CConfigStore(store_.ConfigFile()).Values().sdk_version, "2.0.0.0");
+}
+
+TEST_F(UpdateTest, CancelWhileTheUninstallerRunsLetsItFinishThenStops) {
+  InstallOldBuild();
+  log_.cancelAtStep = "准备拷贝更新文件至安装目录...";
+  UpdateContext context = Check();
+  EXPECT_EQ(Update(context), ResultFailed);
+  EXPECT_EQ(context.updateFailText, "更新已取消");
+  EXPECT_EQ(Calls(), std::vector<std::string>{"uninstall.exe /S /tarnvale_kill_process"});
+  EXPECT_FALSE(std::filesystem::exists(install_ / "lib" / "kavrin_net.dll"));
+}
+
+TEST_F(UpdateTest, ManifestPathsLeavingTheirFolderAreRefusedBeforeAnyDownload) {
+  const std::string hostile =
+      R"({"returnCode":0,"data":{"developerId":"0000000100000002","sdkVersion":"2.0.0.1",)"
+      R"("changelog":"x","common":{"version":"1","files":[{"name":"passwd","path":"../../etc",)"
+      R"("hash":"00"}]},"private":{"version":"1","files":[]}}})";
+  Json::Value faults;
+  faults["faults"][0]["route"] = "update_check";
+  faults["faults"][0]["fault"] = "body";
+  faults["faults"][0]["body"] = hostile;
+  ASSERT_TRUE(sim_.SetFaults(StyledJson(faults)));
+  UpdateContext context = Check();
+  ASSERT_EQ(context.checkResult, ResultNewVersion);
+  EXPECT_EQ(Update(context), ResultCloudManifestInvalid);
+  EXPECT_EQ(context.updateFailText, "文件描述中的路径../../etc/passwd无效");
+  EXPECT_TRUE(Requests("download_info").empty());
+  EXPECT_TRUE(FetchedPaths().empty());
+}
+
+}  // namespace
+}  // namespace devbench
