@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# summary: first installation of a 2,000-file / 430 MB SDK over HTTPS against curl + md5sum + cp
+# Run through scripts/bench (BUILD_DIR is a Release build). The simulator serves a synthetic SDK
+# on loopback; the reference fetches the same files with the curl tool over one reused
+# connection, digests them with md5sum and copies them with cp. devbench runs the whole update
+# (sign-in, check, difference, download, verification, copy, stored manifest) twice: once with a
+# window stand-in that keeps every progress line, once with one that ignores them.
+set -euo pipefail
+: "${BUILD_DIR:?set BUILD_DIR to a Release build directory}"
+work=$(mktemp -d)
+source "$(dirname "$0")/sim_session.sh"
+
+"$BUILD_DIR/bin/devbench-vendor-sim" generate --files 2000 --bytes 450000000 --out "$work/catalog" >/dev/null
+start_sim --catalog "$work/catalog"
+files=$(cd "$work/catalog/versions/2.0.0.0/common" && find . -type f | sed 's|^\./||' | sort)
+total_bytes=$(du -sb "$work/catalog/versions/2.0.0.0/common" | cut -f1)
+
+# Reference: curl over one connection, then md5sum, then cp.
+token=$(sim_token)
+mkdir -p "$work/ref/dl" "$work/ref/install"
+while read -r rel; do
+  printf 'url = "https://127.0.0.1:%s/files/2.0.0.0/common/%s?accessToken=%s"\noutput = "%s"\n' \
+    "$https_port" "$rel" "$token" "$work/ref/dl/$rel"
+done <<<"$files" >"$work/ref/list.cfg"
+sync
+start=$(now_ns)
+curl -s --cacert "$sim_state/ca.pem" --create-dirs -K "$work/ref/list.cfg"
+(cd "$work/ref/dl" && find . -type f -print0 | xargs -0 md5sum >/dev/null)
+cp -r "$work/ref/dl/." "$work/ref/install/"
+ref_ns=$(( $(now_ns) - start ))
+rm -rf "$work/ref"
+
+# devbench, twice: the real receiver and a receiver that does nothing.
+run_devbench() {  # run_devbench progress|silent
+  rm -rf "$work/install" "$work/appdata/tarnvale/sdk/download"
+  cp "$config" "$work/config.keep"
+  "$BUILD_DIR/bench/devbench_update_bench" "$config" "$work/install/" 2.0.0.0 "$1"
+  cp "$work/config.keep" "$config"
+}
+field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p" <<<"$2"; }
+# Three runs of each, in turn; the best of each counts, so page-cache noise does not pose as cost.
+best() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
+ours_s=; silent_s=
+for _ in 1 2 3; do
+  sync; run=$(run_devbench progress)
+  ours_s=$(best "$ours_s" "$(field seconds "$run")"); with=$run
+  sync; run=$(run_devbench silent)
+  silent_s=$(best "$silent_s" "$(field seconds "$run")")
+done
+ref_s=$(awk -v ns="$ref_ns" 'BEGIN { printf "%.3f", ns / 1e9 }')
+mb=$(awk -v b="$total_bytes" 'BEGIN { printf "%.0f", b / 1e6 }')
+echo "SDK: 2000 files, $mb MB, HTTPS on 127.0.0.1"
+echo "reference (curl -K one connection + md5sum + cp): ${ref_s} s"
+echo "devbench update, progress kept:  ${ours_s} s (best of 3), peak $(field peak_mb "$with") MB, $(field progress_lines "$with") progress lines"
+echo "devbench update, progress ignored: ${silent_s} s (best of 3)"
+awk -v o="$ours_s" -v r="$ref_s" -v s="$silent_s" -v p="$(field peak_mb "$with")" \
+  'BEGIN { printf "update-install ratio=%.2f peak_mb=%.1f progress_cost=%.3f\n", o / r, p, (o - s) / s }'

@@ -1,0 +1,87 @@
+// Runs one whole update headless against a running simulator, as the update page would, and
+// prints what the benchmark scripts measure:
+//   seconds=<update time> peak_mb=<peak resident memory> progress_lines=<lines the window saw>
+// Usage: devbench_update_bench <config file> <install folder> <version> <progress|silent>
+// The configuration's service addresses must point at the simulator; CURL_CA_BUNDLE names its CA.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "account/http_request.h"
+#include "account/sign_in.h"
+#include "update/run_update.h"
+#include "update/update_check.h"
+
+namespace {
+
+using namespace devbench;
+
+// Does what the update log does with each line: keeps a copy of the text.
+class WindowStandIn : public MessageSink {
+ public:
+  explicit WindowStandIn(bool keepProgress) : keepProgress_(keepProgress) {}
+  void Send(const Message& message) override {
+    if (message.id == MessageId::Progress) {
+      ++progressLines;
+      if (keepProgress_) lastLine = message.text;
+    } else {
+      lastLine = message.text;
+    }
+  }
+  long progressLines = 0;
+  std::string lastLine;
+
+ private:
+  bool keepProgress_;
+};
+
+double PeakResidentMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: %s CONFIG INSTALL_FOLDER VERSION progress|silent\n", argv[0]);
+    return 2;
+  }
+  InitHttpOnce();
+  CConfigStore store(argv[1]);
+  store.Modify([&](ConfigValues& v) { v.install_path = argv[2]; });
+  CloudAccount account(store);
+  DeveloperIdentity identity;
+  if (ResultCode r = SignIn(account, "dev1@example.com", "Passw0rd!", identity); r != ResultOk) {
+    std::fprintf(stderr, "sign-in failed: 0x%04x\n", r);
+    return 1;
+  }
+  store.SetDeveloperIdentity(identity);
+
+  WindowStandIn window(std::string(argv[4]) == "progress");
+  const std::filesystem::path folder = std::filesystem::path(argv[1]).parent_path();
+  UpdateEnvironment env{store,   account, window, nullptr, nullptr, folder / "download",
+                        folder / "cookie_code.dat", {}};
+  UpdateContext context;
+  context.chosenSdkVersion = argv[3];
+  const auto start = std::chrono::steady_clock::now();
+  CheckForUpdate(env, context);
+  if (context.checkResult != ResultNewVersion) {
+    std::fprintf(stderr, "check: 0x%04x %s\n", context.checkResult, context.checkFailText.c_str());
+    return 1;
+  }
+  RunUpdate(env, context);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (context.updateResult != ResultOk) {
+    std::fprintf(stderr, "update: 0x%04x %s\n", context.updateResult,
+                 context.updateFailText.c_str());
+    return 1;
+  }
+  std::printf("seconds=%.3f peak_mb=%.1f progress_lines=%ld\n", seconds, PeakResidentMegabytes(),
+              window.progressLines);
+  return 0;
+}
