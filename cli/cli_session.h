@@ -1,0 +1,55 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "account/cloud_account.h"
+#include "cli/cli_printer.h"
+#include "cli/terminal_prompts.h"
+#include "config/config_store.h"
+
+namespace devbench::cli {
+
+struct CliOptions {
+  std::string command;
+  std::vector<std::string> args;  // the words after the sub-command that are not options
+  bool json = false;
+  bool yes = false;
+  bool help = false;
+  std::string sdkVersion;  // the version a first installation asks about
+};
+
+// What every sub-command works with: the same configuration, log and folders as devbench.
+struct CliSession {
+  CliSession(const CliOptions& options, CConfigStore& store)
+      : options(options), printer(options.json), store(store), prompts(printer, options.yes),
+        account(store) {
+    prompts.SetAccount(&account);
+    store.SetPrompts(&prompts);
+  }
+  ~CliSession() { store.SetPrompts(nullptr); }
+
+  // The exit code for a failure; questions nobody could answer get their own.
+  int Failed(ResultCode result) const;
+
+  const CliOptions& options;
+  CliPrinter printer;
+  CConfigStore& store;
+  TerminalPrompts prompts;
+  CloudAccount account;
+};
+
+// Set by Ctrl+C: the update stops between steps, a download is abandoned.
+std::atomic<bool>& InterruptFlag();
+// The first Ctrl+C sets the flag; a second one ends the program at once.
+void HandleInterrupts();
+
+int RunLogin(CliSession& session);
+int RunLogout(CliSession& session);
+int RunWhoami(CliSession& session);
+int RunCheck(CliSession& session);
+int RunUpdate(CliSession& session);
+int RunConfig(CliSession& session);
+
+}  // namespace devbench::cli

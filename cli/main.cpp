@@ -1,0 +1,99 @@
+// devbench-cli: the engine of devbench from a terminal, for build machines and scripts. It uses
+// the same configuration, log and folders as the tray program and prints the same lines.
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "account/http_request.h"
+#include "app/log.h"
+#include "app/translator.h"
+#include "cli/cli_session.h"
+#include "cli/exit_codes.h"
+
+namespace {
+
+using namespace devbench;
+using namespace devbench::cli;
+
+struct Command {
+  const char* name;
+  int (*run)(CliSession&);
+  const char* usage;
+  const char* help;
+};
+
+const Command kCommands[] = {
+    {"login", RunLogin, "login USER",
+     "Signs in; the password is read from the terminal without echo, or from standard input."},
+    {"logout", RunLogout, "logout", "Forgets the stored tokens."},
+    {"whoami", RunWhoami, "whoami", "Shows the signed-in developer and identifier."},
+    {"check", RunCheck, "check [--sdk-version V]",
+     "Asks the update service for a new build; V is the version a first installation asks about."},
+    {"update", RunUpdate, "update [--sdk-version V]",
+     "Checks, then installs the offered build. Ctrl+C stops it between steps."},
+    {"config", RunConfig, "config get [KEY] | config set KEY VALUE",
+     "Reads or changes config.ini, the file devbench uses."},
+};
+
+const char* kExitCodes =
+    "exit codes: 0 success, 1 failure, 2 usage, 3 network, 4 account, 5 service answer,\n"
+    "            6 download or digest, 7 installation, 8 cancelled, 9 input needed but no\n"
+    "            terminal, 10 (check) a new build is offered\n";
+
+void PrintHelp(const Command* only) {
+  std::printf("usage: devbench-cli [--json] COMMAND ...\n\n");
+  for (const Command& c : kCommands) {
+    if (only && only != &c) continue;
+    std::printf("  %-42s %s\n", c.usage, c.help);
+  }
+  std::printf("\n  --json   one JSON object per line: {\"type\":\"step\"|\"progress\"|\"info\"|"
+              "\"result\", \"text\":...}\n\n%s",
+              kExitCodes);
+}
+
+bool ParseOptions(int argc, char** argv, CliOptions& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (word == "--json") {
+      options.json = true;
+    } else if (word == "--yes") {
+      options.yes = true;
+    } else if (word == "--help" || word == "-h") {
+      options.help = true;
+    } else if (word == "--sdk-version" && i + 1 < argc) {
+      options.sdkVersion = argv[++i];
+    } else if (word.starts_with("--")) {
+      std::fprintf(stderr, "unknown option %s\n", argv[i]);
+      return false;
+    } else if (options.command.empty()) {
+      options.command = argv[i];
+    } else {
+      options.args.emplace_back(argv[i]);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CliOptions options;
+  if (!ParseOptions(argc, argv, options)) return kExitUsage;
+  const Command* command = nullptr;
+  for (const Command& c : kCommands) {
+    if (options.command == c.name) command = &c;
+  }
+  if (options.help || !command) {
+    PrintHelp(command);
+    return options.help ? kExitOk : kExitUsage;
+  }
+
+  InitLog();
+  InitHttpOnce();
+  CConfigStore& store = CConfigStore::Instance();
+  InstallTranslator(store.Values().language_index);
+  HandleInterrupts();
+  CliSession session(options, store);
+  const int code = command->run(session);
+  return code;
+}

@@ -1,0 +1,72 @@
+#include "app/translator.h"
+#include "cli/cli_session.h"
+#include "cli/exit_codes.h"
+#include "update/run_update.h"
+#include "update/update_check.h"
+#include "util/ascii_case.h"
+
+namespace devbench::cli {
+namespace {
+
+UpdateEnvironment Environment(CliSession& session) {
+  // Without a tray frame there is nothing to end after a self-update hand-over: the updater is
+  // started and the command ends by itself.
+  return {session.store,        session.account, session.printer,
+          nullptr,              &InterruptFlag(), DefaultDownloadFolder(),
+          DefaultUpdateCookieFile(), {}};
+}
+
+// Runs the check as the update page does and reports what it found.
+int Check(CliSession& session, const UpdateEnvironment& env, UpdateContext& context) {
+  const std::string installed = session.store.Values().sdk_version;
+  context.chosenSdkVersion = installed.empty() && !session.options.sdkVersion.empty()
+                                 ? session.options.sdkVersion
+                                 : ChooseSdkVersion(installed, 0);
+  CheckForUpdate(env, context);
+  switch (context.checkResult) {
+    case ResultOk:
+      session.printer.Result(ResultOk, Tr("已是最新版本。"));
+      return kExitOk;
+    case ResultNewVersion:
+      session.printer.Info(Tr("最新版本：") + context.sdkVersion,
+                           "{\"sdkVersion\":\"" + context.sdkVersion + "\"}");
+      session.printer.Info(Tr("更新内容：") + context.changelog);
+      // As on the update page: a build for another developer than the installed one is offered
+      // on every check until it has been installed.
+      if (!EqualsIgnoringCase(session.store.Values().developer_id, context.developerId)) {
+        session.printer.Info(Tr("恭喜您已由Demo开发者转为正式开发者，请更新正式SDK以继续使用！"));
+        session.store.Modify([](ConfigValues& v) { v.force_update = 1; });
+        session.store.Save();
+      }
+      return kExitNewVersion;
+    default:
+      session.printer.Result(context.checkResult, context.checkFailText);
+      return session.Failed(context.checkResult);
+  }
+}
+
+}  // namespace
+
+int RunCheck(CliSession& session) {
+  const UpdateEnvironment env = Environment(session);
+  UpdateContext context;
+  const int code = Check(session, env, context);
+  if (code == kExitNewVersion) session.printer.Result(ResultNewVersion, "");
+  return code;
+}
+
+int RunUpdate(CliSession& session) {
+  const UpdateEnvironment env = Environment(session);
+  UpdateContext context;
+  if (const int code = Check(session, env, context); code != kExitNewVersion) return code;
+  InterruptFlag().store(false);
+  RunUpdate(env, context);
+  if (context.updateResult != ResultOk) {
+    session.printer.Result(context.updateResult, context.updateFailText);
+    return session.Failed(context.updateResult);
+  }
+  session.printer.Result(ResultOk, Tr("已成功更新啦！"));
+  return kExitOk;
+}
+
+}  // namespace devbench::cli

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/support/temp_dir.h"
+#include "tests/support/vendor_sim_process.h"
+
+namespace devbench {
+namespace {
+
+using test::ReadFileBytes;
+
+struct CliRun {
+  int exitCode;
+  std::string output;
+};
+
+// The real devbench-cli against the demo simulator, with its own configuration folder.
+class CliTest : public ::testing::Test {
+ protected:
+  CliTest() {
+    env_ = {"DEVBENCH_COMMON_APPDATA=" + dir_.path().string(),
+            "CURL_CA_BUNDLE=" + sim_.ca_file().string(),
+            "DEVBENCH_RECORD_FILE=" + (dir_ / "calls.log").string()};
+    const std::string base = sim_.Https("");
+    for (const auto& [key, value] :
+         {std::pair{"login_url", base + "/oauth/token"},
+          {"query_developer_info_url", base + "/developer/info.do"},
+          {"check_sdk_update_url", base + "/sdk/getUpdateJson.do"},
+          {"upload_need_update_file_info_url", base + "/sdk/getDownloadInfoList.do"},
+          {"download_offline_package_url", sim_.Http("/sdk/getOfflineSetupInfo.do")},
+          {"install_path", (dir_ / "install").string() + "/"}}) {
+      EXPECT_EQ(Cli("config set " + std::string(key) + " " + value).exitCode, 0);
+    }
+  }
+
+  // Runs "devbench-cli WORDS" through the shell, so tests can pipe into it.
+  CliRun Cli(const std::string& words, const std::string& shellPrefix = "") {
+    const auto output = dir_ / "cli-output.txt";
+    const std::string command = shellPrefix + DEVBENCH_CLI + " " + words;
+    const int code = test::RunProgram({"sh", "-c", command}, output, env_);
+    return {code, ReadFileBytes(output)};
+  }
+  CliRun Login(const std::string& password = "Passw0rd!") {
+    return Cli("login dev1@example.com", "printf '%s\\n' '" + password + "' | ");
+  }
+
+  test::SimProcess sim_;
+  test::TempDir dir_;
+  std::vector<std::string> env_;
+};
+
+TEST_F(CliTest, SignInCheckInstallAndUpdate) {
+  CliRun login = Login();
+  ASSERT_EQ(login.exitCode, 0) << login.output;
+  EXPECT_NE(login.output.find("0000000100000002"), std::string::npos);
+  EXPECT_NE(Cli("whoami").output.find("dev1@example.com"), std::string::npos);
+
+  ASSERT_TRUE(sim_.SetSettings(R"({"offer_version":"2.0.0.0"})"));
+  CliRun check = Cli("check --sdk-version 2.0.0.0");
+  EXPECT_EQ(check.exitCode, 10) << check.output;
+  EXPECT_NE(check.output.find("最新版本：2.0.0.0"), std::string::npos);
+
+  CliRun install = Cli("update --sdk-version 2.0.0.0");
+  ASSERT_EQ(install.exitCode, 0) << install.output;
+  EXPECT_NE(install.output.find("正在解析云最新的文件描述..."), std::string::npos);
+  EXPECT_EQ(Cli("config get sdk_version").output, "2.0.0.0\n");
+  EXPECT_EQ(Cli("check").exitCode, 0);
+
+  ASSERT_TRUE(sim_.SetSettings(R"({"offer_version":""})"));
+  CliRun update = Cli("--json update");
+  ASSERT_EQ(update.exitCode, 0) << update.output;
+  EXPECT_NE(update.output.find(R"({"code":"0x0000","text":"已成功更新啦！","type":"result"})"),
+            std::string::npos)
+      << update.output;
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "install" / "lib" / "kavrin_net.dll"));
+  EXPECT_NE(ReadFileBytes(dir_ / "calls.log").find("uninstall.exe /S /tarnvale_kill_process"),
+            std::string::npos);
+}
+
+TEST_F(CliTest, TextsFollowTheConfiguredLanguage) {
+  ASSERT_EQ(Cli("config set language_index 1").exitCode, 0);
+  ASSERT_EQ(Login().exitCode, 0);
+  CliRun check = Cli("check");
+  EXPECT_EQ(check.exitCode, 10);
+  EXPECT_NE(check.output.find("Latest version:"), std::string::npos) << check.output;
+}
+
+TEST_F(CliTest, EachKindOfFailureHasItsExitCodeAndText) {
+  CliRun wrong = Login("wrong");
+  EXPECT_EQ(wrong.exitCode, 4);
+  EXPECT_NE(wrong.output.find("用户不存在或密码错误"), std::string::npos) << wrong.output;
+
+  ASSERT_EQ(Login().exitCode, 0);
+  struct Case {
+    const char* faults;
+    int exitCode;
+    const char* text;
+  } cases[] = {
+      {R"({"faults":[{"route":"update_check","fault":"not_json"}]})", 5, "对不起，检测失败"},
+      {R"({"faults":[{"route":"update_check","fault":"body","body":"{\"returnCode\":3}"}]})", 4,
+       "对不起，检测失败"},
+      {R"({"faults":[{"route":"files","fault":"wrong_digest","match":"kavrin.h"}]})", 6,
+       "include/kavrin.h的MD5校验失败失败"},
+      {R"({"faults":[{"route":"files","fault":"status","status":404,"match":"readme"}]})", 6,
+       "/readme.txt下载失败"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(dir_ / "temp");  // no copies cached by an earlier case
+    ASSERT_TRUE(sim_.SetFaults(c.faults));
+    CliRun run = Cli("update");
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.faults << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.text), std::string::npos) << c.faults << "\n" << run.output;
+  }
+  ASSERT_TRUE(sim_.SetFaults(R"({"faults":[]})"));
+  ASSERT_EQ(Cli("config set check_sdk_update_url https://127.0.0.1:1/sdk/getUpdateJson.do").exitCode,
+            0);
+  CliRun offline = Cli("check");
+  EXPECT_EQ(offline.exitCode, 3);
+  EXPECT_NE(offline.output.find("网络超时"), std::string::npos) << offline.output;
+}
+
+TEST_F(CliTest, QuestionsWithoutATerminalFailClearly) {
+  ASSERT_EQ(Login().exitCode, 0);
+  ASSERT_EQ(Cli("config set install_path ''").exitCode, 0);
+  CliRun run = Cli("update", "true | ");
+  EXPECT_EQ(run.exitCode, 9) << run.output;
+  EXPECT_NE(run.output.find("config set install_path"), std::string::npos) << run.output;
+
+  ASSERT_EQ(Cli("logout").exitCode, 0);
+  CliRun signedOut = Cli("check", "true | ");
+  EXPECT_EQ(signedOut.exitCode, 9) << signedOut.output;
+  EXPECT_NE(signedOut.output.find("devbench-cli login"), std::string::npos);
+}
+
+TEST_F(CliTest, CtrlCStopsTheUpdateBetweenFiles) {
+  ASSERT_EQ(Login().exitCode, 0);
+  ASSERT_TRUE(sim_.SetFaults(
+      R"({"faults":[{"route":"files","fault":"stall","ms":3000,"match":"protect_tool"}]})"));
+  CliRun run = Cli("update", "exec timeout --preserve-status -s INT 1.5 ");
+  EXPECT_EQ(run.exitCode, 8) << run.output;
+  EXPECT_NE(run.output.find("更新已取消"), std::string::npos) << run.output;
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "install" / "readme.txt"));
+}
+
+TEST_F(CliTest, ConfigKeysAndUsage) {
+  EXPECT_EQ(Cli("config get openToolHotKey").output, "ALT+B\n");
+  EXPECT_EQ(Cli("config get no_such_key").exitCode, 2);
+  EXPECT_EQ(Cli("frobnicate").exitCode, 2);
+  EXPECT_EQ(Cli("update --help").exitCode, 0);
+  const std::string ini = ReadFileBytes(dir_ / "tarnvale" / "sdk" / "config.ini");
+  EXPECT_NE(ini.find("install_path="), std::string::npos);
+  EXPECT_NE(ini.find("access_token_end_time=0"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace devbench
