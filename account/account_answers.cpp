@@ -28,8 +28,8 @@ ResultCode ReadTokenAnswer(const std::string& body, std::int64_t now, DeveloperI
   const std::uint64_t expiresIn = root["expires_in"].asUInt64();
   target.accessToken = access;
   target.refreshToken = refresh;
-  target.accessTokenEndTime = static_cast<std::int32_t>(
-      static_cast<std::uint32_t>(expiresIn + static_cast<std::uint64_t>(now - kExpiryMarginSeconds)));
+  target.accessTokenEndTime = static_cast<std::int32_t>(static_cast<std::uint32_t>(
+      expiresIn + static_cast<std::uint64_t>(now - kExpiryMarginSeconds)));
   return ResultOk;
 }
 

@@ -14,8 +14,8 @@ ResultCode CloudAccount::RequestToken(const std::string& name, const std::string
   HttpRequest request;
   request.kind = RequestKind::TokenByPassword;
   request.url = config.login_url;
-  request.body = "grant_type=password&username=" + FormEncode(name) +
-                 "&password=" + FormEncode(password);
+  request.body =
+      "grant_type=password&username=" + FormEncode(name) + "&password=" + FormEncode(password);
   request.authorization = "Basic " + config.client_id;
   std::string body;
   const ResultCode result = PerformTextRequest(request, body);

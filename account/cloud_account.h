@@ -15,7 +15,8 @@ class CloudAccount {
  public:
   // `frame` hears that the stored identity changed after a sign-in asked for by a worker; it may
   // be null.
-  CloudAccount(CConfigStore& store, const Clock& clock = LocalClock(), MessageSink* frame = nullptr);
+  CloudAccount(CConfigStore& store, const Clock& clock = LocalClock(),
+               MessageSink* frame = nullptr);
 
   // Password grant; on success sets target's tokens and end time.
   ResultCode RequestToken(const std::string& name, const std::string& password,

@@ -185,8 +185,7 @@ ResultCode HttpSession::Perform(const HttpRequest& request, const WriteFunction&
   return ResultOk;
 }
 
-ResultCode PerformTextRequest(const HttpRequest& request, std::string& body,
-                              int* transferCode) {
+ResultCode PerformTextRequest(const HttpRequest& request, std::string& body, int* transferCode) {
   HttpSession session;
   return session.FetchText(request, body, transferCode);
 }

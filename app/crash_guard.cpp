@@ -5,8 +5,7 @@
 
 namespace devbench {
 
-CCrashGuard::CCrashGuard()
-    : CCrashGuard(platform::CommonAppDataFolder() / "tarnvale" / "sdk") {}
+CCrashGuard::CCrashGuard() : CCrashGuard(platform::CommonAppDataFolder() / "tarnvale" / "sdk") {}
 
 CCrashGuard::CCrashGuard(const std::filesystem::path& reportFolder) {
   platform::InstallCrashHandlers(reportFolder);

@@ -63,8 +63,9 @@ int main(int argc, char** argv) {
 
   WindowStandIn window(std::string(argv[4]) == "progress");
   const std::filesystem::path folder = std::filesystem::path(argv[1]).parent_path();
-  UpdateEnvironment env{store,   account, window, nullptr, nullptr, folder / "download",
-                        folder / "cookie_code.dat", {}};
+  UpdateEnvironment env{
+      store, account, window, nullptr, nullptr, folder / "download", folder / "cookie_code.dat",
+      {}};
   UpdateContext context;
   context.chosenSdkVersion = argv[3];
   const auto start = std::chrono::steady_clock::now();

@@ -6,8 +6,9 @@ namespace devbench::cli {
 
 int RunLogin(CliSession& session) {
   if (session.options.args.size() != 1) {
-    session.printer.Note("usage: devbench-cli login USER   (the password is read from the terminal, "
-                         "or from standard input when that is no terminal)");
+    session.printer.Note(
+        "usage: devbench-cli login USER   (the password is read from the terminal, "
+        "or from standard input when that is no terminal)");
     return kExitUsage;
   }
   const std::string& name = session.options.args[0];

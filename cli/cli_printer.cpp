@@ -31,9 +31,7 @@ void CliPrinter::Info(const std::string& text, const std::string& fieldsJson) co
   Line("info", text, fieldsJson);
 }
 
-void CliPrinter::Note(const std::string& text) const {
-  std::fprintf(stderr, "%s\n", text.c_str());
-}
+void CliPrinter::Note(const std::string& text) const { std::fprintf(stderr, "%s\n", text.c_str()); }
 
 void CliPrinter::Line(const char* type, const std::string& text,
                       const std::string& fieldsJson) const {

@@ -23,7 +23,10 @@ struct CliOptions {
 // What every sub-command works with: the same configuration, log and folders as devbench.
 struct CliSession {
   CliSession(const CliOptions& options, CConfigStore& store)
-      : options(options), printer(options.json), store(store), prompts(printer, options.yes),
+      : options(options),
+        printer(options.json),
+        store(store),
+        prompts(printer, options.yes),
         account(store) {
     prompts.SetAccount(&account);
     store.SetPrompts(&prompts);

@@ -46,9 +46,10 @@ void PrintHelp(const Command* only) {
     if (only && only != &c) continue;
     std::printf("  %-42s %s\n", c.usage, c.help);
   }
-  std::printf("\n  --json   one JSON object per line: {\"type\":\"step\"|\"progress\"|\"info\"|"
-              "\"result\", \"text\":...}\n\n%s",
-              kExitCodes);
+  std::printf(
+      "\n  --json   one JSON object per line: {\"type\":\"step\"|\"progress\"|\"info\"|"
+      "\"result\", \"text\":...}\n\n%s",
+      kExitCodes);
 }
 
 bool ParseOptions(int argc, char** argv, CliOptions& options) {

@@ -11,8 +11,10 @@ std::optional<std::string> TerminalPrompts::AskInstallPath() {
   const std::string proposal = (platform::ProgramFilesFolder() / "tarnvale" / "sdk").string() + "/";
   if (!platform::StdinIsTerminal()) {
     unanswered_ = true;
-    printer_.Note("No installation folder is configured; set one with: devbench-cli config set "
-                  "install_path " + proposal);
+    printer_.Note(
+        "No installation folder is configured; set one with: devbench-cli config set "
+        "install_path " +
+        proposal);
     return std::nullopt;
   }
   printer_.Note(Tr("请选择安装路径") + " [" + proposal + "]: ");

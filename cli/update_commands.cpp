@@ -11,9 +11,8 @@ namespace {
 UpdateEnvironment Environment(CliSession& session) {
   // Without a tray frame there is nothing to end after a self-update hand-over: the updater is
   // started and the command ends by itself.
-  return {session.store,        session.account, session.printer,
-          nullptr,              &InterruptFlag(), DefaultDownloadFolder(),
-          DefaultUpdateCookieFile(), {}};
+  return {session.store,    session.account,         session.printer,           nullptr,
+          &InterruptFlag(), DefaultDownloadFolder(), DefaultUpdateCookieFile(), {}};
 }
 
 // Runs the check as the update page does and reports what it found.

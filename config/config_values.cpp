@@ -16,7 +16,8 @@ const std::array<ConfigKey, 18> kKeys = [] {
   using V = ConfigValues;
   static const std::string loginUrl = std::string(kAccountHost) + "/oauth/token";
   static const std::string infoUrl = std::string(kAccountHost) + "/developer/info.do";
-  static const std::string checkUrl = "https://" + std::string(kUpdateHost) + "/sdk/getUpdateJson.do";
+  static const std::string checkUrl =
+      "https://" + std::string(kUpdateHost) + "/sdk/getUpdateJson.do";
   static const std::string uploadUrl =
       "https://" + std::string(kUpdateHost) + "/sdk/getDownloadInfoList.do";
   static const std::string offlineUrl =

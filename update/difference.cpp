@@ -50,9 +50,9 @@ ResultCode AssignUris(UpdateContext& context) {
     return UriFailure(context, ResultFieldMissing, Tr("更新文件URI描述缺失"));
   }
   if (const int code = root["returnCode"].asInt(); code != 0) {
-    return UriFailure(context, code,
-                      HasValue(root, "returnMsg") ? root["returnMsg"].asString()
-                                                  : Tr("更新文件URI描述缺失"));
+    return UriFailure(
+        context, code,
+        HasValue(root, "returnMsg") ? root["returnMsg"].asString() : Tr("更新文件URI描述缺失"));
   }
   for (const Json::Value& file : root["data"]["files"]) {
     const std::string hash = file["hash"].asString();
@@ -76,9 +76,9 @@ ResultCode AssignUris(UpdateContext& context) {
 ResultCode CompareManifests(const UpdateEnvironment& env, UpdateContext& context) {
   ReportStep(env, context, "正在比对本地文件描述和云最新文件描述...");
   for (FileEntry& cloud : context.cloudFiles) {
-    const auto installed =
-        std::find_if(context.files.begin(), context.files.end(),
-                     [&](const FileEntry& l) { return SamePath(l.installPath, cloud.installPath); });
+    const auto installed = std::find_if(
+        context.files.begin(), context.files.end(),
+        [&](const FileEntry& l) { return SamePath(l.installPath, cloud.installPath); });
     if (installed == context.files.end()) continue;
     if (EqualsIgnoringCase(installed->hash, cloud.hash)) {
       installed->state = FileState::Unchanged;

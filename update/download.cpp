@@ -37,9 +37,10 @@ ProgressFunction ProgressReporter(const UpdateEnvironment& env, FileEntry& entry
     if (!percent || *percent == lastPercent) return true;
     lastPercent = *percent;
     FileProgress& progress = entry.progress;
-    progress.progressText = FormatText(Tr("已下载%d/%d,当前正在下载%s(%d%s)..."),
-                                       {std::to_string(progress.done), std::to_string(progress.total),
-                                        progress.displayText, std::to_string(*percent), "%"});
+    progress.progressText =
+        FormatText(Tr("已下载%d/%d,当前正在下载%s(%d%s)..."),
+                   {std::to_string(progress.done), std::to_string(progress.total),
+                    progress.displayText, std::to_string(*percent), "%"});
     env.window.Send({MessageId::Progress, progress.progressText, ResultOk, &progress});
     return true;
   };
@@ -84,8 +85,8 @@ ResultCode DownloadFiles(const UpdateEnvironment& env, UpdateContext& context) {
       context.updateFailText = FormatText(Tr("文件%s/%s写入失败"), {entry.path, entry.name});
       return ResultFailed;
     }
-    entry.progress = FileProgress{0, entry.path + "/" + entry.name, {}, entry.progress.logRow,
-                                  total, done};
+    entry.progress =
+        FileProgress{0, entry.path + "/" + entry.name, {}, entry.progress.logRow, total, done};
 
     HttpRequest request;
     request.kind = RequestKind::UpdateFileDownload;
@@ -112,7 +113,8 @@ ResultCode VerifyDownloads(const UpdateEnvironment& env, UpdateContext& context)
     if (env.Cancelled()) return Cancelled(context);
     if (!entry.NeedsDownload()) continue;
     const std::string digest = FileMd5Hex(entry.tempPath);
-    SendStepText(env, context, FormatText(Tr("正在校验文件%s/%s的MD5..."), {entry.path, entry.name}));
+    SendStepText(env, context,
+                 FormatText(Tr("正在校验文件%s/%s的MD5..."), {entry.path, entry.name}));
     if (!DigestMatches(digest, entry.hash)) {
       WriteLog(entry.tempPath.string() + "的MD5校验失败失败!");
       context.updateFailText = FormatText(Tr("%s/%s的MD5校验失败失败"), {entry.path, entry.name});

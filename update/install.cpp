@@ -41,7 +41,8 @@ ResultCode InstallEntry(const UpdateEnvironment& env, UpdateContext& context,
 
 }  // namespace
 
-bool ReplaceInstalledFile(const std::filesystem::path& source, const std::filesystem::path& target) {
+bool ReplaceInstalledFile(const std::filesystem::path& source,
+                          const std::filesystem::path& target) {
   std::filesystem::path staged = target;
   staged += ".devbench-new";
   std::error_code ec;
@@ -90,7 +91,8 @@ ResultCode CopyIntoInstallation(const UpdateEnvironment& env, UpdateContext& con
 
 ResultCode RunMarkedFiles(const UpdateEnvironment& env, UpdateContext& context) {
   for (const FileEntry& entry : context.files) {
-    if (!entry.op || ContainsIgnoringCase(entry.tempPath.string(), std::string("/") + kSetupProgram)) {
+    if (!entry.op ||
+        ContainsIgnoringCase(entry.tempPath.string(), std::string("/") + kSetupProgram)) {
       continue;
     }
     SendStepText(env, context, FormatText(Tr("正在执行文件%s..."), {entry.name}));

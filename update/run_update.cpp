@@ -13,23 +13,17 @@ using Step = ResultCode (*)(const UpdateEnvironment&, UpdateContext&);
 
 struct StepSpec {
   Step run;
-  bool resultCounts;    // the comparison never fails
+  bool resultCounts;      // the comparison never fails
   bool cancellableAfter;  // from the copy on, the update runs to its end
 };
 
 constexpr StepSpec kSteps[] = {
-    {ReadLocalManifest, true, true},
-    {ReadCloudManifest, true, true},
-    {CompareManifests, false, true},
-    {BuildDifferenceDescription, true, true},
-    {UploadDifference, true, true},
-    {ParseDownloadUris, true, true},
-    {DownloadFiles, true, true},
-    {VerifyDownloads, true, true},
-    {RemoveOldVersion, true, true},
-    {CopyIntoInstallation, true, false},
-    {SaveLocalManifest, true, false},
-    {RunMarkedFiles, true, false},
+    {ReadLocalManifest, true, true},  {ReadCloudManifest, true, true},
+    {CompareManifests, false, true},  {BuildDifferenceDescription, true, true},
+    {UploadDifference, true, true},   {ParseDownloadUris, true, true},
+    {DownloadFiles, true, true},      {VerifyDownloads, true, true},
+    {RemoveOldVersion, true, true},   {CopyIntoInstallation, true, false},
+    {SaveLocalManifest, true, false}, {RunMarkedFiles, true, false},
     {SelfUpdate, true, false},
 };
 

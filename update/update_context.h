@@ -11,8 +11,8 @@ namespace devbench {
 
 enum class FileState : std::int32_t {
   Unchanged = 0,
-  New = 1,      // only in the new manifest
-  Changed = 2,  // in both, digests differ
+  New = 1,        // only in the new manifest
+  Changed = 2,    // in both, digests differ
   LocalOnly = 3,  // only in the installed manifest
 };
 

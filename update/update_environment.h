@@ -16,11 +16,11 @@ namespace devbench {
 struct UpdateEnvironment {
   CConfigStore& store;
   const CloudAccount& account;
-  MessageSink& window;  // the update log: step lines, progress lines, the final result
+  MessageSink& window;           // the update log: step lines, progress lines, the final result
   MessageSink* frame = nullptr;  // told to end the program after a self-update hand-over
-  const std::atomic<bool>* cancel = nullptr;  // read between steps and before each file
-  std::filesystem::path downloadFolder;       // where fetched files wait until they are copied
-  std::filesystem::path cookieFile;           // the update service's session, kept by the check
+  const std::atomic<bool>* cancel = nullptr;    // read between steps and before each file
+  std::filesystem::path downloadFolder;         // where fetched files wait until they are copied
+  std::filesystem::path cookieFile;             // the update service's session, kept by the check
   std::function<void()> releaseSingleInstance;  // lets the updated program start at once
 
   bool Cancelled() const { return cancel && cancel->load(); }

@@ -115,10 +115,10 @@ bool SimProcess::SetSettings(const std::string& json) const {
 }
 
 bool SimProcess::Post(const std::string& target, const std::string& json) const {
-  const int status = RunProgram({"curl", "-sf", "-o", "/dev/null", "-X", "POST", "-H",
-                                 "Content-Type: application/json", "--data-binary", json,
-                                 Http(target)},
-                                state_.path() / "control-output.txt");
+  const int status =
+      RunProgram({"curl", "-sf", "-o", "/dev/null", "-X", "POST", "-H",
+                  "Content-Type: application/json", "--data-binary", json, Http(target)},
+                 state_.path() / "control-output.txt");
   return status == 0;
 }
 

@@ -41,10 +41,10 @@ TEST_F(AccountTest, SignInSendsTheExactRequestsAndFillsTheIdentity) {
   EXPECT_EQ(token[0]["body"].asString(),
             "grant_type=password&username=dev1%40example.com&password=Passw0rd%21");
   const auto headers = HeadersOf(token[0]);
-  const auto contentType = std::find(headers.begin(), headers.end(),
-                                     "Content-type:application/x-www-form-urlencoded");
-  const auto basic = std::find(headers.begin(), headers.end(),
-                               "Authorization:Basic " + store_.Values().client_id);
+  const auto contentType =
+      std::find(headers.begin(), headers.end(), "Content-type:application/x-www-form-urlencoded");
+  const auto basic =
+      std::find(headers.begin(), headers.end(), "Authorization:Basic " + store_.Values().client_id);
   ASSERT_NE(contentType, headers.end());
   ASSERT_NE(basic, headers.end());
   EXPECT_LT(contentType, basic) << "the content type comes first";

@@ -113,8 +113,8 @@ TEST_F(CliTest, EachKindOfFailureHasItsExitCodeAndText) {
     EXPECT_NE(run.output.find(c.text), std::string::npos) << c.faults << "\n" << run.output;
   }
   ASSERT_TRUE(sim_.SetFaults(R"({"faults":[]})"));
-  ASSERT_EQ(Cli("config set check_sdk_update_url https://127.0.0.1:1/sdk/getUpdateJson.do").exitCode,
-            0);
+  ASSERT_EQ(
+      Cli("config set check_sdk_update_url https://127.0.0.1:1/sdk/getUpdateJson.do").exitCode, 0);
   CliRun offline = Cli("check");
   EXPECT_EQ(offline.exitCode, 3);
   EXPECT_NE(offline.output.find("网络超时"), std::string::npos) << offline.output;

@@ -226,7 +226,8 @@ TEST_F(UpdateTest, EachFailureStopsWithItsTextAndLeavesTheInstallationAsItWas) {
 }
 
 TEST_F(UpdateTest, RedirectedDownloadsAreFollowed) {
-  ASSERT_TRUE(sim_.SetFaults(R"({"faults":[{"route":"files","fault":"redirect","location":"http"}]})"));
+  ASSERT_TRUE(
+      sim_.SetFaults(R"({"faults":[{"route":"files","fault":"redirect","location":"http"}]})"));
   UpdateContext context = Check();
   ASSERT_EQ(Update(context), ResultOk) << context.updateFailText;
   EXPECT_EQ(ReadFileBytes(install_ / "lib" / "kavrin_net.dll"),

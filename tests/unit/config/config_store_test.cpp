@@ -71,9 +71,11 @@ TEST_F(ConfigStoreTest, MissingFileIsCreatedAndFirstSaveWritesEveryKeyInOrder) {
     EXPECT_EQ(v.force_update, 0);
   }  // destruction saves
   const std::string text = ReadFileBytes(File());
-  EXPECT_EQ(KeysInFile(text), std::vector<std::string>(std::begin(kSaveOrder), std::end(kSaveOrder)));
-  EXPECT_NE(text.find("client_id=QNxdyWLvSS5vgNyasaCmSAZhOZZjCEO8ERonuOJiXZ0tGXDeMNSsQGOqZXKjIEVcDH=="),
-            std::string::npos);
+  EXPECT_EQ(KeysInFile(text),
+            std::vector<std::string>(std::begin(kSaveOrder), std::end(kSaveOrder)));
+  EXPECT_NE(
+      text.find("client_id=QNxdyWLvSS5vgNyasaCmSAZhOZZjCEO8ERonuOJiXZ0tGXDeMNSsQGOqZXKjIEVcDH=="),
+      std::string::npos);
   EXPECT_NE(text.find("openToolHotKey=ALT+B"), std::string::npos);
 }
 
@@ -98,8 +100,15 @@ TEST_F(ConfigStoreTest, IntegerKeysFollowTheStrtolRule) {
     const char* text;
     std::int32_t expected;
   } cases[] = {
-      {"abc", 0},          {"2x", 2},  {"-1", -1}, {"  +7", 7}, {"", 0}, {"0012", 12},
-      {"99999999999", INT_MAX},        {"-99999999999", INT_MIN},        {"- 3", 0},
+      {"abc", 0},
+      {"2x", 2},
+      {"-1", -1},
+      {"  +7", 7},
+      {"", 0},
+      {"0012", 12},
+      {"99999999999", INT_MAX},
+      {"-99999999999", INT_MIN},
+      {"- 3", 0},
   };
   for (const Case& c : cases) {
     WriteConfig(std::string("language_index=") + c.text + "\r\nforce_update=" + c.text + "\r\n");
@@ -120,13 +129,15 @@ TEST_F(ConfigStoreTest, LongValueIsCutTo259CharactersAndSavedShortened) {
 }
 
 TEST_F(ConfigStoreTest, SaveKeepsLinesItDoesNotOwn) {
-  WriteFileBytes(File(),
-                 "; written by hand\r\n[OTHER]\r\nx=1\r\n[BASIC]\r\nsdk_version=2.0.0.0\r\nextra=keep\r\n");
+  WriteFileBytes(
+      File(),
+      "; written by hand\r\n[OTHER]\r\nx=1\r\n[BASIC]\r\nsdk_version=2.0.0.0\r\nextra=keep\r\n");
   CConfigStore store(File());
   store.Modify([](ConfigValues& v) { v.sdk_version = "2.0.0.1"; });
   store.Save();
   const std::string text = ReadFileBytes(File());
-  EXPECT_TRUE(text.starts_with("; written by hand\r\n[OTHER]\r\nx=1\r\n[BASIC]\r\nsdk_version=2.0.0.1\r\n"))
+  EXPECT_TRUE(
+      text.starts_with("; written by hand\r\n[OTHER]\r\nx=1\r\n[BASIC]\r\nsdk_version=2.0.0.1\r\n"))
       << text;
   EXPECT_NE(text.find("extra=keep\r\n"), std::string::npos);
   EXPECT_EQ(CConfigStore(File()).Values().sdk_version, "2.0.0.1");
@@ -203,7 +214,8 @@ TEST_F(ConfigStoreTest, AutoStartEntryFollowsTheSetting) {
 
   store.Modify([](ConfigValues& v) { v.bBootAutoStart = 0; });
   EXPECT_EQ(store.ApplyAutoStart(), 0);
-  EXPECT_NE(ReadFileBytes(autostartDir / "devbench.desktop").find("Hidden=true"), std::string::npos);
+  EXPECT_NE(ReadFileBytes(autostartDir / "devbench.desktop").find("Hidden=true"),
+            std::string::npos);
   unsetenv("DEVBENCH_AUTOSTART_DIR");
 }
 

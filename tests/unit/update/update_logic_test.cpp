@@ -48,7 +48,8 @@ TEST(EscapeUriPath, EscapesEverySegmentAfterTheHost) {
     const char* expected;
   } cases[] = {
       {"proto://server/dir/b c.dll", "proto://server/dir/b%20c.dll"},
-      {"https://h:8443/files/2.0.0.1/a?b&c=d.txt", "https://h:8443/files/2.0.0.1/a%3Fb%26c%3Dd.txt"},
+      {"https://h:8443/files/2.0.0.1/a?b&c=d.txt",
+       "https://h:8443/files/2.0.0.1/a%3Fb%26c%3Dd.txt"},
       {"https://h/中.txt", "https://h/%E4%B8%AD.txt"},
       {"https://h/a~b_c-d.e", "https://h/a~b_c-d.e"},
       {"https://h", ""},
@@ -73,7 +74,8 @@ FileEntry Entry(std::int32_t kind, const char* path, const char* name, const cha
 
 class UpdateStepsTest : public ::testing::Test {
  protected:
-  UpdateStepsTest() : store_(dir_ / "config.ini"), account_(store_), env_{store_, account_, sink_} {}
+  UpdateStepsTest()
+      : store_(dir_ / "config.ini"), account_(store_), env_{store_, account_, sink_} {}
   test::TempDir dir_;
   CConfigStore store_;
   CloudAccount account_;
@@ -162,8 +164,8 @@ TEST_F(UpdateStepsTest, DownloadAddressesMatchDigestsExactly) {
        ResultOk, ""},
       {R"({"returnCode":0,"data":{"files":[{"hash":"AA","uri":"https://h/a"},{"hash":"bb","uri":"https://h/b"}]}})",
        ResultFieldMissing, "bin/one.dll的下载URI缺失"},
-      {R"({"returnCode":0,"data":{"files":[{"hash":"aa","uri":"https://h/a"}]}})", ResultFieldMissing,
-       "lib/three.dll的下载URI缺失"},
+      {R"({"returnCode":0,"data":{"files":[{"hash":"aa","uri":"https://h/a"}]}})",
+       ResultFieldMissing, "lib/three.dll的下载URI缺失"},
       {R"({"returnCode":7,"returnMsg":"busy","data":{}})", 7, "busy"},
       {R"({"returnCode":7,"data":{}})", 7, "更新文件URI描述缺失"},
       {R"({"returnCode":0})", ResultFieldMissing, "更新文件URI描述缺失"},
@@ -201,11 +203,16 @@ TEST(CheckAnswer, DecisionsAndFailures) {
     std::string failText;
   } cases[] = {
       {"{\"returnCode\":0," + manifest + "}", "2.0.0.1", "00000000000000ab", 0, ResultOk, ""},
-      {"{\"returnCode\":0," + manifest + "}", "2.0.0.0", "00000000000000AB", 0, ResultNewVersion, ""},
-      {"{\"returnCode\":0," + manifest + "}", "2.0.0.2", "00000000000000AB", 0, ResultNewVersion, ""},
-      {"{\"returnCode\":0," + manifest + "}", "2.0.0.1", "00000000000000CD", 0, ResultNewVersion, ""},
-      {"{\"returnCode\":0," + manifest + "}", "2.0.0.1", "00000000000000AB", 1, ResultNewVersion, ""},
-      {"{\"returnCode\":0," + manifest + "}", "2.0.0.1", "00000000000000AB", -1, ResultNewVersion, ""},
+      {"{\"returnCode\":0," + manifest + "}", "2.0.0.0", "00000000000000AB", 0, ResultNewVersion,
+       ""},
+      {"{\"returnCode\":0," + manifest + "}", "2.0.0.2", "00000000000000AB", 0, ResultNewVersion,
+       ""},
+      {"{\"returnCode\":0," + manifest + "}", "2.0.0.1", "00000000000000CD", 0, ResultNewVersion,
+       ""},
+      {"{\"returnCode\":0," + manifest + "}", "2.0.0.1", "00000000000000AB", 1, ResultNewVersion,
+       ""},
+      {"{\"returnCode\":0," + manifest + "}", "2.0.0.1", "00000000000000AB", -1, ResultNewVersion,
+       ""},
       {"{\"returnCode\":0," + manifest + "}", "", "00000000000000AB", 0, ResultNewVersion, ""},
       {R"({"returnCode":3})", "2.0.0.1", "", 0, ResultTokenInvalid, ""},
       {R"({"returnCode":3,"returnMsg":"expired"})", "2.0.0.1", "", 0, ResultTokenInvalid,
