@@ -75,7 +75,8 @@ FileEntry Entry(std::int32_t kind, const char* path, const char* name, const cha
 class UpdateStepsTest : public ::testing::Test {
  protected:
   UpdateStepsTest()
-      : store_(dir_ / "config.ini"), account_(store_), env_{store_, account_, sink_} {}
+      : store_(dir_ / "config.ini"), account_(store_), env_{store_,  account_, sink_, nullptr,
+                                                            nullptr, {},       {},    {}} {}
   test::TempDir dir_;
   CConfigStore store_;
   CloudAccount account_;
