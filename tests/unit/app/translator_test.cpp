@@ -80,7 +80,7 @@ TEST_F(TranslatorTest, BuiltInTablesHoldEveryEntry) {
     int language;
     std::size_t entries;
     std::size_t sources;
-  } kCases[] = {{kEnglish, 183, 180}, {kTraditional, 184, 181}};
+  } kCases[] = {{kEnglish, 186, 183}, {kTraditional, 187, 184}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.language);
     const TranslationTable* table = BuiltInTranslationTable(c.language);

@@ -1,0 +1,89 @@
+#include "offline/import_install.h"
+
+#include "app/log.h"
+#include "app/translator.h"
+#include "platform/atomic_file.h"
+#include "platform/process.h"
+#include "update/install.h"
+#include "update/manifest.h"
+#include "util/ascii_case.h"
+#include "util/folders.h"
+#include "util/vq_install.h"
+
+namespace devbench {
+namespace {
+
+// The runtime service's installer, run by an import only where the service is missing.
+bool IsRuntimeInstaller(const std::string& name) {
+  return EqualsIgnoringCase(name, "vq_installer.exe");
+}
+
+}  // namespace
+
+ResultCode CopyPackageFiles(const UpdateEnvironment& env, OfflineImportTask& task) {
+  UpdateContext& context = task.context;
+  ReportStep(env, context, "开始拷贝更新文件至安装目录...");
+  for (const FileEntry& entry : context.files) {
+    // The running program is replaced by the updater once everything else is in place.
+    if (entry.isSelf) continue;
+    SendStepText(env, context,
+                 FormatText(Tr("正在拷贝文件%s/%s至安装目录..."), {entry.path, entry.name}));
+    CreateParentFolders(entry.installPath);
+    if (!ReplaceInstalledFile(entry.tempPath, entry.installPath)) {
+      WriteLog(entry.tempPath.string() + "拷贝至目标位置失败");
+      context.updateFailText = FormatText(Tr("%s/%s拷贝至安装目录失败"), {entry.path, entry.name});
+      return ResultCopyFailed;
+    }
+  }
+  return ResultOk;
+}
+
+ResultCode StorePackageManifest(const UpdateEnvironment& env, OfflineImportTask& task) {
+  UpdateContext& context = task.context;
+  ReportStep(env, context, "正在更新本地文件描述...");
+  context.updateFailText = Tr("保存文件组织描述至本地失败");
+  // Written beside the old file and renamed over it, so a crash never leaves half a manifest.
+  const std::filesystem::path file = task.installFolder / kManifestFileName;
+  if (!platform::WriteFileAtomically(file, context.dataJson)) {
+    WriteLog(file.string() + "文件json保存至本地失败");
+    return ResultFileCreateFailed;
+  }
+  return ResultOk;
+}
+
+ResultCode ResetLocalConfiguration(const UpdateEnvironment& env, OfflineImportTask& task) {
+  UpdateContext& context = task.context;
+  ReportStep(env, context, "重设本地配置文件...");
+  env.store.Modify([&](ConfigValues& v) {
+    v.developer_id = context.developerId;
+    v.access_token_end_time = 0;
+    v.access_token.clear();
+    v.deveoper_name.clear();
+    v.refresh_token.clear();
+    v.install_path = task.installFolder.string();
+    v.sdk_version = context.sdkVersion;
+  });
+  env.store.Save();
+  return ResultOk;
+}
+
+ResultCode RunPackagePrograms(const UpdateEnvironment& env, OfflineImportTask& task) {
+  UpdateContext& context = task.context;
+  for (const FileEntry& entry : context.files) {
+    const bool runtimeInstaller = IsRuntimeInstaller(entry.name);
+    if (!entry.op && !runtimeInstaller) continue;
+    SendStepText(env, context, FormatText(Tr("正在执行文件%s..."), {entry.name}));
+    std::string params;
+    if (runtimeInstaller) {
+      if (IsVqInstalled()) continue;
+      params = " /S";
+    }
+    if (ContainsIgnoringCase(entry.installPath.string(), "/tool/devbench/setup.exe")) {
+      params = "/DeveloperID=" + context.developerId;
+    }
+    platform::RunProgramAndWait(entry.installPath, params);
+  }
+  return ResultOk;
+}
+
+}  // namespace devbench

@@ -1,0 +1,122 @@
+#include "offline/import_manifest.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "account/json_text.h"
+#include "app/log.h"
+#include "app/translator.h"
+#include "offline/package_archive.h"
+#include "update/digest_match.h"
+#include "update/manifest.h"
+#include "update/manifest_files.h"
+#include "util/md5.h"
+
+namespace devbench {
+namespace {
+
+namespace fs = std::filesystem;
+
+ResultCode Fail(UpdateContext& context, ResultCode code, std::string text) {
+  context.updateFailText = std::move(text);
+  return code;
+}
+
+ResultCode ReadManifestMembers(const Json::Value& manifest, UpdateContext& context) {
+  for (const char* member : {"developerId", "sdkVersion", "changelog", "common", "private"}) {
+    if (!HasValue(manifest, member)) {
+      return Fail(context, ResultManifestIncomplete, Tr("文件组织描述文件内容缺失"));
+    }
+  }
+  auto entries = ReadManifestFiles(manifest);
+  if (!entries) return ResultManifestUnreadable;
+  try {
+    context.developerId = manifest["developerId"].asString();
+    context.sdkVersion = manifest["sdkVersion"].asString();
+    context.changelog = manifest["changelog"].asString();
+  } catch (const std::exception&) {
+    return ResultManifestUnreadable;  // members of types JsonCpp will not turn into text
+  }
+  for (FileEntry& entry : *entries) {
+    entry.state = FileState::New;
+    entry.isSelf = IsSelfExecutable(entry.name);
+  }
+  context.files = std::move(*entries);
+  return ResultOk;
+}
+
+}  // namespace
+
+ResultCode UnpackIntoDownloadFolder(const UpdateEnvironment& env, OfflineImportTask& task) {
+  UpdateContext& context = task.context;
+  ReportStep(env, context, "开始解压离线安装包...");
+  context.updateFailText = FormatText(Tr("文件%s解压失败"), {task.packagePath.string()});
+  // The machine's download folder, shared with the update, unless the caller chose another.
+  context.tempDir = env.downloadFolder.empty() ? DefaultDownloadFolder() : env.downloadFolder;
+  PrepareUnpackFolder(context.tempDir);
+  const UnpackOutcome outcome = UnpackPackage(task.packagePath, context.tempDir);
+  if (!outcome.refusedEntry.empty()) {
+    WriteLog(task.packagePath.string() + "中的" + outcome.refusedEntry + "不安全，拒绝解压!");
+    context.updateFailText =
+        FormatText(Tr("离线安装包含有不安全的条目%s，已拒绝导入"), {outcome.refusedEntry});
+  }
+  return outcome.result;
+}
+
+ResultCode ReadPackageManifest(const UpdateEnvironment& env, OfflineImportTask& task) {
+  UpdateContext& context = task.context;
+  ReportStep(env, context, "开始解析文件描述...");
+  const fs::path file = context.tempDir / kManifestFileName;
+  // Stays the failure text after this step: a manifest without files fails the next one with it.
+  context.updateFailText = FormatText(Tr("文件组织描述文件%s解析失败"), {file.string()});
+
+  std::error_code ec;
+  if (!fs::exists(file, ec)) {
+    WriteLog("临时目录的文件json丢失了!");
+    return Fail(context, ResultManifestMissing, FormatText(Tr("文件%s丢失"), {file.string()}));
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (!in.is_open() || in.bad()) {
+    return Fail(context, ResultManifestUnreadable,
+                FormatText(Tr("文件%s打开失败"), {file.string()}));
+  }
+  Json::Value manifest;
+  if (!ParseJson(text, manifest)) return ResultManifestUnreadable;
+
+  if (ResultCode r = ReadManifestMembers(manifest, context); r != ResultOk) return r;
+  // A path that leaves the installation or the download folder is refused before anything is
+  // copied or run.
+  if (const FileEntry* bad =
+          ComposeEntryPaths(context.files, task.installFolder, context.tempDir)) {
+    return Fail(context, ResultManifestUnreadable,
+                FormatText(Tr("文件描述中的路径%s/%s无效"), {bad->path, bad->name}));
+  }
+  context.dataJson = std::move(text);
+  return ResultOk;
+}
+
+ResultCode VerifyPackageFiles(const UpdateEnvironment& env, OfflineImportTask& task) {
+  UpdateContext& context = task.context;
+  ReportStep(env, context, "开始校验文件的MD5...");
+  ResultCode result = ResultFailed;
+  for (const FileEntry& entry : context.files) {
+    std::error_code ec;
+    if (!fs::exists(entry.tempPath, ec)) {
+      return Fail(context, ResultMd5Mismatch,
+                  FormatText(Tr("文件%s/%s丢失"), {entry.path, entry.name}));
+    }
+    const std::string digest = FileMd5Hex(entry.tempPath);
+    SendStepText(env, context,
+                 FormatText(Tr("正在校验文件%s/%s的MD5..."), {entry.path, entry.name}));
+    if (!DigestMatches(digest, entry.hash)) {
+      WriteLog(entry.tempPath.string() + "的MD5校验失败失败!");
+      return Fail(context, ResultMd5Mismatch,
+                  FormatText(Tr("%s/%s的MD5校验失败"), {entry.path, entry.name}));
+    }
+    result = ResultOk;
+  }
+  return result;
+}
+
+}  // namespace devbench

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "offline/offline_import_task.h"
+#include "update/update_environment.h"
+
+namespace devbench {
+
+// Empties the download folder and unpacks the package into it; a package with an unsafe entry
+// is refused before anything is written.
+ResultCode UnpackIntoDownloadFolder(const UpdateEnvironment& env, OfflineImportTask& task);
+
+// Reads the unpacked manifest: its text, developer, version and changelog, and every file with
+// its place in the installation and in the download folder.
+ResultCode ReadPackageManifest(const UpdateEnvironment& env, OfflineImportTask& task);
+
+// Every listed file must have been unpacked and have its digest (any letter case). A manifest
+// that lists no file fails here.
+ResultCode VerifyPackageFiles(const UpdateEnvironment& env, OfflineImportTask& task);
+
+}  // namespace devbench

@@ -1,0 +1,149 @@
+#include "offline/offline_download_task.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "account/http_request.h"
+#include "app/log.h"
+#include "app/translator.h"
+#include "platform/folders.h"
+#include "update/uri_escape.h"
+#include "util/md5.h"
+
+namespace devbench {
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+std::string DownloadingText(int percent) {
+  return FormatText(Tr("请稍等，文件正在下载(%d%s)..."), {std::to_string(percent), "%"});
+}
+
+}  // namespace
+
+std::filesystem::path DefaultOfflineCookieFile() {
+  return platform::CommonAppDataFolder() / "tarnvale" / "sdk" / "cookie_file.dat";
+}
+
+std::optional<std::string> CheckDownloadPath(const std::filesystem::path& file) {
+  const std::filesystem::path folder = file.parent_path();
+  std::error_code ec;
+  if (folder.empty() || !std::filesystem::is_directory(folder, ec)) {
+    return "请选择有效的文件存放目录";
+  }
+  const std::filesystem::path name = file.filename();
+  if (name.empty() || name == "." || name == ".." || std::filesystem::is_directory(file, ec)) {
+    return "请输入有效的文件名";
+  }
+  return std::nullopt;
+}
+
+std::string DownloadFailureText(ResultCode result) {
+  switch (result) {
+    case ResultOk:
+      return {};
+    case ResultConnectFailed:
+      return "网络超时";
+    case ResultTokenInvalid:
+      return "用户信息已过期，请重新登录账户";
+    case ResultDownloadFailed:
+      return "下载文件失败";
+    case ResultMd5Mismatch:
+      return "文件校验MD5失败";
+    case ResultFileCreateFailed:
+      return "文件创建失败";
+    default:
+      return "下载离线安装包失败，请稍后再试";
+  }
+}
+
+OfflineDownloadTask::OfflineDownloadTask(std::filesystem::path file, std::string sdkVersion)
+    : file_(std::move(file)), sdkVersion_(std::move(sdkVersion)) {}
+
+void OfflineDownloadTask::Run(const OfflineDownloadEnvironment& env) {
+  using Step = ResultCode (OfflineDownloadTask::*)(const OfflineDownloadEnvironment&);
+  static constexpr Step kSteps[] = {&OfflineDownloadTask::FetchPackageInfo,
+                                    &OfflineDownloadTask::DownloadPackage,
+                                    &OfflineDownloadTask::CheckPackageDigest};
+  ResultCode result = ResultOk;
+  for (Step step : kSteps) {
+    result = (this->*step)(env);
+    // An abandoned task starts nothing more: the next step could open the login dialog.
+    if (Abandoned()) return;
+    if (result != ResultOk) break;
+  }
+  result_ = result;
+  env.dialog.Send({MessageId::TaskFinished, {}, result});
+}
+
+ResultCode OfflineDownloadTask::FetchPackageInfo(const OfflineDownloadEnvironment& env) {
+  ShowProgress(env, Tr("正在获取最新离线包URI..."));
+  std::string token;
+  if (ResultCode r = env.account.GetValidAccessToken(token); r != ResultOk) return r;
+
+  HttpRequest request;
+  request.kind = RequestKind::OfflinePackageInfo;
+  // Appended as they are: tokens and version texts hold nothing a query would need escaped.
+  request.url = env.store.Values().download_offline_package_url + "?accessToken=" + token +
+                "&sdkVersion=" + sdkVersion_;
+  request.cookieJar = env.cookieFile;
+  request.progress = [this](std::int64_t, std::int64_t) { return !Abandoned(); };
+  std::string answer;
+  if (ResultCode r = PerformTextRequest(request, answer); r != ResultOk) return r;
+  return ParsePackageInfo(answer, package_);
+}
+
+ResultCode OfflineDownloadTask::DownloadPackage(const OfflineDownloadEnvironment& env) {
+  ShowProgress(env, DownloadingText(0));
+  std::string token;
+  if (ResultCode r = env.account.GetValidAccessToken(token); r != ResultOk) return r;
+
+  HttpRequest request;
+  request.kind = RequestKind::OfflinePackageDownload;
+  request.url = EscapeUriPath(package_.uri) + "?accessToken=" + token;
+  request.cookieFile = env.cookieFile;
+  // A line only when the percentage changes: the dialog shows the same, and a fast transfer
+  // does not wait on the window thousands of times.
+  request.progress = [this, &env, lastPercent = -1](std::int64_t now, std::int64_t total) mutable {
+    const std::optional<int> percent = ProgressPercent(now, total);
+    if (percent && *percent != lastPercent) {
+      lastPercent = *percent;
+      ShowProgress(env, DownloadingText(*percent));
+    }
+    return !Abandoned();
+  };
+
+  // Every attempt starts from an empty file: bytes left by an earlier, broken attempt would
+  // spoil this one's digest.
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(file_.c_str(), "wbe"));
+  if (!file) return ResultFileCreateFailed;
+  const WriteFunction write = [&file](const char* data, std::size_t size) {
+    return std::fwrite(data, 1, size, file.get()) == size;
+  };
+  HttpSession session;
+  ResultCode result = session.Download(request, write);
+  // A full disk may only show when the buffered tail is written out.
+  if (std::fclose(file.release()) != 0 && result == ResultOk) result = ResultDownloadFailed;
+  return result;
+}
+
+ResultCode OfflineDownloadTask::CheckPackageDigest(const OfflineDownloadEnvironment& env) {
+  ShowProgress(env, Tr("正在校验离线安装包的MD5..."));
+  // Compared exactly as the service announces it: its digests are lower-case hexadecimal, and
+  // an unreadable file (empty digest) never passes.
+  const std::string digest = FileMd5Hex(file_);
+  if (digest.empty() || digest != package_.digest) {
+    WriteLog(file_.string() + "的MD5校验失败失败!");
+    return ResultMd5Mismatch;
+  }
+  return ResultOk;
+}
+
+void OfflineDownloadTask::ShowProgress(const OfflineDownloadEnvironment& env,
+                                       const std::string& text) const {
+  if (!Abandoned()) env.dialog.Send({MessageId::StepText, text, ResultOk});
+}
+
+}  // namespace devbench

@@ -1,0 +1,73 @@
+#include "offline/offline_import_task.h"
+
+#include <algorithm>
+
+#include "app/translator.h"
+#include "offline/import_install.h"
+#include "offline/import_manifest.h"
+#include "update/install.h"
+#include "util/ascii_case.h"
+#include "util/folders.h"
+
+namespace devbench {
+namespace {
+
+using Step = ResultCode (*)(const UpdateEnvironment&, OfflineImportTask&);
+
+ResultCode RemoveOldVersionStep(const UpdateEnvironment& env, OfflineImportTask& task) {
+  return RemoveOldVersion(env, task.context);
+}
+
+ResultCode SelfUpdateStep(const UpdateEnvironment& env, OfflineImportTask& task) {
+  return SelfUpdate(env, task.context);
+}
+
+constexpr Step kSteps[] = {
+    UnpackIntoDownloadFolder, ReadPackageManifest, VerifyPackageFiles,
+    RemoveOldVersionStep,     CopyPackageFiles,    StorePackageManifest,
+    ResetLocalConfiguration,  RunPackagePrograms,  SelfUpdateStep,
+};
+
+bool HandsOverToUpdater(const UpdateContext& context) {
+  return std::any_of(context.files.begin(), context.files.end(),
+                     [](const FileEntry& entry) { return entry.isSelf; });
+}
+
+// The extension as the shell finds it: from the last "." of the file name on.
+bool HasZipExtension(const std::filesystem::path& file) {
+  const std::string name = file.filename().string();
+  const std::size_t dot = name.rfind('.');
+  return dot != std::string::npos && EqualsIgnoringCase(name.substr(dot), ".zip");
+}
+
+}  // namespace
+
+std::optional<std::string> CheckImportInput(const std::filesystem::path& package,
+                                            const std::string& installFolder) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(package, ec)) return "请选择已存在的离线包";
+  if (!HasZipExtension(package)) return "请选择zip格式的离线安装包";
+  if (installFolder.empty()) return "请输入安装目录";
+  CreateParentFolders(installFolder);
+  if (!std::filesystem::is_directory(installFolder, ec)) return "安装的目录不存在";
+  return std::nullopt;
+}
+
+void RunOfflineImport(const UpdateEnvironment& env, OfflineImportTask& task) {
+  ResultCode result = ResultOk;
+  for (Step step : kSteps) {
+    result = step(env, task);
+    if (result != ResultOk) break;
+  }
+  task.result = result;
+  if (result == ResultOk && HandsOverToUpdater(task.context)) return;
+
+  std::string text;
+  if (result != ResultOk) {
+    text = task.context.updateFailText.empty() ? Tr("导入离线安装包失败，请稍后再试")
+                                               : task.context.updateFailText;
+  }
+  env.window.Send({MessageId::TaskFinished, text, result});
+}
+
+}  // namespace devbench

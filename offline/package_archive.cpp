@@ -1,0 +1,137 @@
+#include "offline/package_archive.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "app/log.h"
+#include "update/entry_path.h"
+#include "util/folders.h"
+
+namespace devbench {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Archives made on Unix-like systems record the file's mode in the top half of the external
+// attributes; the type bits tell a symbolic link from a file.
+constexpr zip_uint32_t kUnixTypeMask = 0170000;
+constexpr zip_uint32_t kUnixLink = 0120000;
+
+constexpr std::size_t kBlockBytes = 256 * 1024;
+
+struct ArchiveCloser {
+  void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+using ArchiveHandle = std::unique_ptr<zip_t, ArchiveCloser>;
+
+struct EntryCloser {
+  void operator()(zip_file_t* entry) const { zip_fclose(entry); }
+};
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+struct EntryPlan {
+  std::string name;
+  fs::path target;  // empty when the archive could not describe the entry
+  bool folder = false;
+};
+
+bool IsLink(zip_t* archive, zip_uint64_t index) {
+  zip_uint8_t system = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0) return false;
+  return (system == ZIP_OPSYS_UNIX || system == ZIP_OPSYS_OS_X) &&
+         ((attributes >> 16) & kUnixTypeMask) == kUnixLink;
+}
+
+// Where the entry goes, or false when it must not be unpacked at all.
+bool PlanEntry(const fs::path& folder, bool link, EntryPlan& plan) {
+  if (link) return false;
+  std::string relative = plan.name;
+  std::replace(relative.begin(), relative.end(), '\\', '/');
+  plan.folder = !relative.empty() && relative.back() == '/';
+  while (!relative.empty() && relative.back() == '/') relative.pop_back();
+  const auto target = ComposeEntryPath(folder, "", relative);
+  if (!target) return false;
+  plan.target = *target;
+  return true;
+}
+
+bool WriteEntry(zip_t* archive, zip_uint64_t index, const fs::path& target,
+                std::vector<char>& block) {
+  // Reading an entry to its end checks its CRC as well.
+  std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive, index, 0));
+  if (!entry) return false;
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(target.c_str(), "wbe"));
+  if (!file) return false;
+  bool ok = true;
+  zip_int64_t read = 0;
+  while (ok && (read = zip_fread(entry.get(), block.data(), block.size())) > 0) {
+    const auto size = static_cast<std::size_t>(read);
+    ok = std::fwrite(block.data(), 1, size, file.get()) == size;
+  }
+  ok = ok && read == 0;
+  ok = std::fclose(file.release()) == 0 && ok;
+  // Half a file would pass for the entry until its digest is checked; no file says it better.
+  std::error_code ignored;
+  if (!ok) fs::remove(target, ignored);
+  return ok;
+}
+
+void UnpackEntry(zip_t* archive, zip_uint64_t index, const EntryPlan& entry,
+                 std::vector<char>& block) {
+  std::error_code ec;
+  if (entry.folder) {
+    fs::create_directories(entry.target, ec);
+    return;
+  }
+  CreateParentFolders(entry.target);
+  if (fs::is_directory(entry.target, ec)) return;
+  if (!WriteEntry(archive, index, entry.target, block)) {
+    WriteLog(entry.target.string() + "解压失败!");
+  }
+}
+
+}  // namespace
+
+void PrepareUnpackFolder(const fs::path& folder) {
+  std::error_code ec;
+  if (fs::is_symlink(folder, ec)) fs::remove(folder, ec);
+  fs::create_directories(folder, ec);
+  DeleteFolderContents(folder);
+}
+
+UnpackOutcome UnpackPackage(const fs::path& archivePath, const fs::path& folder) {
+  int error = 0;
+  ArchiveHandle archive(zip_open(archivePath.c_str(), ZIP_RDONLY, &error));
+  if (!archive) return {ResultUnzipFailed, {}};
+  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+  if (count < 0) return {ResultUnzipFailed, {}};
+
+  // Every name is judged before the first byte is written, so a refused archive leaves nothing.
+  std::vector<EntryPlan> plan(static_cast<std::size_t>(count));
+  for (zip_uint64_t index = 0; index < plan.size(); ++index) {
+    // Names are taken as stored: the package's names are UTF-8 whatever the archive claims.
+    const char* name = zip_get_name(archive.get(), index, ZIP_FL_ENC_RAW);
+    if (name == nullptr) continue;  // the archive cannot describe it; nothing to unpack
+    EntryPlan& entry = plan[index];
+    entry.name = name;
+    if (!PlanEntry(folder, IsLink(archive.get(), index), entry)) {
+      return {ResultUnzipFailed, entry.name};
+    }
+  }
+
+  std::vector<char> block(kBlockBytes);
+  for (zip_uint64_t index = 0; index < plan.size(); ++index) {
+    if (!plan[index].target.empty()) UnpackEntry(archive.get(), index, plan[index], block);
+  }
+  return {};
+}
+
+}  // namespace devbench

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "util/result_code.h"
+
+namespace devbench {
+
+// How unpacking an offline package went.
+struct UnpackOutcome {
+  ResultCode result = ResultOk;  // ResultUnzipFailed when the archive is unreadable or refused
+  std::string refusedEntry;      // the name of the entry the archive was refused for
+};
+
+// Empties the folder packages are unpacked into, creating it when missing. A symbolic link in
+// the folder's place is replaced by a real folder, and links inside are removed as links: the
+// clearing never reaches anything outside.
+void PrepareUnpackFolder(const std::filesystem::path& folder);
+
+// Unpacks the zip archive (ZIP64 included) into `folder`. Every entry name is checked before
+// anything is written: a name that would land outside `folder` (absolute, "..", a drive, "\"
+// used as a separator to the same end) or an entry recorded as a symbolic link refuses the whole
+// archive. Otherwise folders are created and files written; an entry that cannot be written is
+// logged and left out, which the manifest check after unpacking reports.
+UnpackOutcome UnpackPackage(const std::filesystem::path& archive,
+                            const std::filesystem::path& folder);
+
+}  // namespace devbench

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <chrono>
+#include <ostream>
+#include <thread>
+
+#include "account/http_request.h"
+#include "account/sign_in.h"
+#include "offline/offline_download_task.h"
+#include "tests/support/account_fixture.h"
+#include "util/md5.h"
+
+namespace devbench {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kPackagePath = "/packages/2.0.0.1/0000000100000002/Kavrin SDK 2.0.0.1.zip";
+
+class OfflineDownloadTest : public test::AccountFixture {
+ protected:
+  OfflineDownloadTest() {
+    InitHttpOnce();
+    DeveloperIdentity identity;
+    EXPECT_EQ(SignIn(account_, test::kDeveloper, test::kPassword, identity), ResultOk);
+    store_.SetDeveloperIdentity(identity);
+  }
+
+  OfflineDownloadEnvironment Env() { return {store_, account_, dialog_, dir_ / "cookie_file.dat"}; }
+
+  // Runs a download of the package into `file`, as the dialog's worker thread would.
+  ResultCode Download(const fs::path& file) {
+    task_ = std::make_unique<OfflineDownloadTask>(file);
+    task_->Run(Env());
+    return task_->Result();
+  }
+
+  std::vector<Message> Finished() const {
+    std::vector<Message> finished;
+    for (const Message& m : dialog_.Messages()) {
+      if (m.id == MessageId::TaskFinished) finished.push_back(m);
+    }
+    return finished;
+  }
+
+  test::RecordingSink dialog_;
+  std::unique_ptr<OfflineDownloadTask> task_;
+  const fs::path file_ = dir_ / "Desktop" / "tarn_offline_package.zip";
+};
+
+TEST_F(OfflineDownloadTest, FetchesAndVerifiesThePackage) {
+  fs::create_directories(file_.parent_path());
+  // The download must bring back the session the information request opened.
+  ASSERT_TRUE(sim_.SetSettings(R"({"require_cookie":true})"));
+  ASSERT_EQ(Download(file_), ResultOk);
+
+  ASSERT_EQ(Finished().size(), 1u);
+  EXPECT_EQ(Finished()[0].result, ResultOk);
+  EXPECT_EQ(FileMd5Hex(file_), task_->Package().digest);
+  EXPECT_EQ(task_->Package().uri, sim_.Http(kPackagePath));
+
+  const std::vector<std::string> lines = dialog_.Texts(MessageId::StepText);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "正在获取最新离线包URI...");
+  EXPECT_EQ(lines[1], "请稍等，文件正在下载(0%)...");
+  EXPECT_EQ(lines[lines.size() - 2], "请稍等，文件正在下载(100%)...");
+  EXPECT_EQ(lines.back(), "正在校验离线安装包的MD5...");
+
+  const auto info = Requests("offline_info");
+  ASSERT_EQ(info.size(), 1u);
+  EXPECT_EQ(info[0]["query"].asString(),
+            "accessToken=" + store_.Values().access_token + "&sdkVersion=2.0.0.0");
+  const auto package = Requests("package");
+  ASSERT_EQ(package.size(), 1u);
+  EXPECT_EQ(package[0]["target"].asString(),
+            "/packages/2.0.0.1/0000000100000002/Kavrin%20SDK%202.0.0.1.zip?accessToken=" +
+                store_.Values().access_token);
+  EXPECT_EQ(package[0]["status"].asInt(), 200);
+}
+
+struct FailureCase {
+  const char* name;
+  const char* faults;  // "%URI%" stands for the package's address
+  ResultCode result;
+  const char* text;
+  const char* fileHolds = nullptr;  // what the package file holds afterwards, when it matters
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+const FailureCase kFailures[] = {
+    {"ExpiredToken", R"([{"route":"offline_info","fault":"expired_token"}])", ResultTokenInvalid,
+     "用户信息已过期，请重新登录账户"},
+    {"ServiceBusy", R"([{"route":"offline_info","fault":"body","body":"{\"returnCode\":5}"}])", 5,
+     "下载离线安装包失败，请稍后再试"},
+    {"NoHash",
+     R"([{"route":"offline_info","fault":"body","body":"{\"returnCode\":0,\"data\":{\"uri\":\"%URI%\"}}"}])",
+     ResultFieldMissing, "下载离线安装包失败，请稍后再试"},
+    {"NotJson", R"([{"route":"offline_info","fault":"not_json"}])", ResultBadResponse,
+     "下载离线安装包失败，请稍后再试"},
+    {"PackageNotFound", R"([{"route":"package","fault":"status","status":404}])",
+     ResultDownloadFailed, "下载文件失败", "simulated status 404\n"},
+    {"WrongDigest", R"([{"route":"offline_info","fault":"wrong_digest"}])", ResultMd5Mismatch,
+     "文件校验MD5失败"},
+};
+
+class OfflineDownloadFailureTest : public OfflineDownloadTest,
+                                   public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(OfflineDownloadFailureTest, EndsWithItsResultAndText) {
+  std::string faults = GetParam().faults;
+  if (const std::size_t at = faults.find("%URI%"); at != std::string::npos) {
+    faults.replace(at, 5, sim_.Http(kPackagePath));
+  }
+  ASSERT_TRUE(sim_.SetFaults(R"({"faults":)" + faults + "}"));
+  EXPECT_EQ(Download(dir_ / "package.zip"), GetParam().result);
+  ASSERT_EQ(Finished().size(), 1u);
+  EXPECT_EQ(Finished()[0].result, GetParam().result);
+  EXPECT_EQ(DownloadFailureText(Finished()[0].result), GetParam().text);
+  if (GetParam().fileHolds) {
+    EXPECT_EQ(test::ReadFileBytes(dir_ / "package.zip"), GetParam().fileHolds);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, OfflineDownloadFailureTest, ::testing::ValuesIn(kFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OfflineDownloadTest, FileThatCannotBeCreatedFetchesNothing) {
+  ASSERT_EQ(Download(dir_ / "no such folder" / "package.zip"), ResultFileCreateFailed);
+  EXPECT_EQ(DownloadFailureText(task_->Result()), "文件创建失败");
+  EXPECT_TRUE(Requests("package").empty());
+}
+
+TEST_F(OfflineDownloadTest, UnreachableServiceIsANetworkTimeout) {
+  for (const char* url : {"https://127.0.0.1:1/sdk/getOfflineSetupInfo.do",
+                          "https://no-such-host.invalid/sdk/getOfflineSetupInfo.do"}) {
+    SCOPED_TRACE(url);
+    store_.Modify([&](ConfigValues& v) { v.download_offline_package_url = url; });
+    EXPECT_EQ(Download(dir_ / "package.zip"), ResultConnectFailed);
+    EXPECT_EQ(DownloadFailureText(task_->Result()), "网络超时");
+  }
+}
+
+TEST_F(OfflineDownloadTest, UpperCaseDigestNeverMatches) {
+  ASSERT_EQ(Download(dir_ / "first.zip"), ResultOk);
+  std::string upper = task_->Package().digest;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  ASSERT_NE(upper, task_->Package().digest) << "the digest has letters to change";
+  ASSERT_TRUE(sim_.SetFaults(
+      R"({"faults":[{"route":"offline_info","fault":"body","body":"{\"returnCode\":0,\"data\":{\"uri\":\")" +
+      sim_.Http(kPackagePath) + R"(\",\"hash\":\")" + upper + R"(\"}}"}]})"));
+  EXPECT_EQ(Download(dir_ / "second.zip"), ResultMd5Mismatch);
+  EXPECT_EQ(Md5Hex(test::ReadFileBytes(dir_ / "second.zip")),
+            Md5Hex(test::ReadFileBytes(dir_ / "first.zip")))
+      << "the same bytes arrived; only the comparison differs";
+}
+
+TEST_F(OfflineDownloadTest, RetryAfterADroppedConnectionStartsAfresh) {
+  ASSERT_TRUE(
+      sim_.SetFaults(R"({"faults":[{"route":"package","fault":"drop","bytes":1000,"times":1}]})"));
+  const fs::path file = dir_ / "package.zip";
+  ASSERT_EQ(Download(file), ResultDownloadFailed);
+  EXPECT_EQ(fs::file_size(file), 1000u) << "the part that arrived stays";
+
+  ASSERT_EQ(Download(file), ResultOk) << "the retry writes the package from its first byte";
+  EXPECT_EQ(FileMd5Hex(file), task_->Package().digest);
+}
+
+TEST_F(OfflineDownloadTest, AbandonedDownloadStopsAndReportsNothing) {
+  ASSERT_TRUE(sim_.SetFaults(R"({"faults":[{"route":"package","fault":"stall","ms":30000}]})"));
+  const fs::path file = dir_ / "package.zip";
+  OfflineDownloadTask task(file);
+  const OfflineDownloadEnvironment env = Env();
+  std::thread worker([&] { task.Run(env); });
+
+  // The dialog closes once the package transfer has begun.
+  for (int i = 0; i < 500 && Requests("package").empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_FALSE(Requests("package").empty());
+  task.Abandon();
+  worker.join();
+
+  EXPECT_TRUE(Finished().empty()) << "an abandoned task's result is never delivered";
+  ASSERT_TRUE(fs::exists(file)) << "the partly written file stays";
+  EXPECT_EQ(fs::file_size(file), 0u) << "the transfer ended before the package arrived";
+  EXPECT_EQ(dialog_.Texts(MessageId::StepText).back(), "请稍等，文件正在下载(0%)...");
+}
+
+}  // namespace
+}  // namespace devbench
