@@ -3,6 +3,7 @@
 #include <json/json.h>
 
 #include <cstdio>
+#include <string_view>
 
 #include "account/json_text.h"
 
@@ -36,7 +37,8 @@ void CliPrinter::Note(const std::string& text) const { std::fprintf(stderr, "%s\
 void CliPrinter::Line(const char* type, const std::string& text,
                       const std::string& fieldsJson) const {
   if (!json_) {
-    if (!text.empty()) std::printf("%s\n", text.c_str());
+    // An empty value asked for (config get) is still a line; an empty result is not.
+    if (!text.empty() || std::string_view(type) == "info") std::printf("%s\n", text.c_str());
     std::fflush(stdout);
     return;
   }

@@ -9,12 +9,9 @@ namespace {
 
 std::atomic<bool> interrupted{false};
 
-extern "C" void OnInterrupt(int) {
-  if (interrupted.exchange(true)) {
-    std::signal(SIGINT, SIG_DFL);
-    std::raise(SIGINT);
-  }
-}
+// Ctrl+C asks, it never kills: an update stopped in the middle of copying would leave the
+// installation half replaced, so even a second Ctrl+C only repeats the request.
+extern "C" void OnInterrupt(int) { interrupted.store(true); }
 
 }  // namespace
 

@@ -45,7 +45,7 @@ struct CliSession {
 
 // Set by Ctrl+C: the update stops between steps, a download is abandoned.
 std::atomic<bool>& InterruptFlag();
-// The first Ctrl+C sets the flag; a second one ends the program at once.
+// From now on Ctrl+C sets the flag instead of ending the program.
 void HandleInterrupts();
 
 int RunLogin(CliSession& session);
@@ -54,5 +54,7 @@ int RunWhoami(CliSession& session);
 int RunCheck(CliSession& session);
 int RunUpdate(CliSession& session);
 int RunConfig(CliSession& session);
+int RunOfflineDownload(CliSession& session);
+int RunOfflineImport(CliSession& session);
 
 }  // namespace devbench::cli

@@ -31,6 +31,10 @@ const Command kCommands[] = {
      "Asks the update service for a new build; V is the version a first installation asks about."},
     {"update", RunUpdate, "update [--sdk-version V]",
      "Checks, then installs the offered build. Ctrl+C stops it between steps."},
+    {"offline-download", RunOfflineDownload, "offline-download FILE",
+     "Downloads the offline package into FILE and verifies it. Ctrl+C abandons it."},
+    {"offline-import", RunOfflineImport, "offline-import FILE [--yes]",
+     "Installs an offline package; --yes answers the overwrite question."},
     {"config", RunConfig, "config get [KEY] | config set KEY VALUE",
      "Reads or changes config.ini, the file devbench uses."},
 };

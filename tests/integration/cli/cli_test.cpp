@@ -143,6 +143,35 @@ TEST_F(CliTest, CtrlCStopsTheUpdateBetweenFiles) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "install" / "readme.txt"));
 }
 
+TEST_F(CliTest, OfflineDownloadThenImport) {
+  ASSERT_EQ(Login().exitCode, 0);
+  const auto package = dir_ / "package.zip";
+  CliRun download = Cli("offline-download " + package.string());
+  ASSERT_EQ(download.exitCode, 0) << download.output;
+  EXPECT_TRUE(std::filesystem::exists(package));
+
+  CliRun import = Cli("offline-import " + package.string());
+  ASSERT_EQ(import.exitCode, 0) << import.output;
+  EXPECT_NE(import.output.find("开始解压离线安装包..."), std::string::npos) << import.output;
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "install" / "readme.txt"));
+  EXPECT_EQ(Cli("config get access_token").output, "\n") << "the import signs the developer out";
+
+  CliRun again = Cli("offline-import " + package.string(), "true | ");
+  EXPECT_EQ(again.exitCode, 9) << "overwriting needs a yes: " << again.output;
+  EXPECT_EQ(Cli("offline-import " + package.string() + " --yes").exitCode, 0);
+  EXPECT_EQ(Cli("offline-import " + (dir_ / "missing.zip").string() + " --yes").exitCode, 2);
+}
+
+TEST_F(CliTest, CtrlCAbandonsTheOfflineDownloadAndKeepsThePartialFile) {
+  ASSERT_EQ(Login().exitCode, 0);
+  ASSERT_TRUE(sim_.SetFaults(R"({"faults":[{"route":"package","fault":"stall","ms":5000}]})"));
+  const auto package = dir_ / "package.zip";
+  CliRun run =
+      Cli("offline-download " + package.string(), "exec timeout --preserve-status -s INT 1.5 ");
+  EXPECT_EQ(run.exitCode, 8) << run.output;
+  EXPECT_TRUE(std::filesystem::exists(package));
+}
+
 TEST_F(CliTest, ConfigKeysAndUsage) {
   EXPECT_EQ(Cli("config get openToolHotKey").output, "ALT+B\n");
   EXPECT_EQ(Cli("config get no_such_key").exitCode, 2);
