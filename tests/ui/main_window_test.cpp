@@ -1,0 +1,214 @@
+#include <QLabel>
+#include <QListWidget>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTextEdit>
+
+#include "tests/ui/main_window_fixture.h"
+
+namespace devbench::test {
+namespace {
+
+struct IdentityCase {
+  const char* name;
+  const char* id;
+  const char* shownName;
+  const char* shownId;
+  const char* link;
+};
+
+using IdentityTest = MainWindowFixture;
+
+TEST_F(IdentityTest, ShowsTheStoredDeveloper) {
+  const IdentityCase cases[] = {
+      {"", "", "------", "------", "登录"},
+      {"Ann Li", "DEV-0042", "Ann Li", "DEV-0042", "切换账号"},
+      {"", "DEV-0042", "------", "DEV-0042", "切换账号"},
+      // Without an id the link keeps the layout's text, even with a name stored.
+      {"Ann Li", "", "Ann Li", "------", "登录"},
+  };
+  for (const IdentityCase& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + "/" + c.id);
+    Configure([&](ConfigValues& v) {
+      v.deveoper_name = c.name;
+      v.developer_id = c.id;
+    });
+    auto window = MakeWindow();
+    EXPECT_EQ(Text(*window, "txt_developer_name", "text"), ToQ(c.shownName));
+    EXPECT_EQ(Text(*window, "txt_developer_id", "text"), ToQ(c.shownId));
+    EXPECT_EQ(Text(*window, "btn_deveoper_login", "link"), ToQ(c.link));
+  }
+}
+
+TEST_F(IdentityTest, RefreshReadsTheStoreAgain) {
+  InstallTranslator(1);
+  auto window = MakeWindow();
+  EXPECT_EQ(Text(*window, "btn_deveoper_login", "link"), "Login");
+  Configure([](ConfigValues& v) {
+    v.deveoper_name = "张伟";
+    v.developer_id = "DEV-7";
+  });
+  window->RefreshIdentity();
+  EXPECT_EQ(Text(*window, "txt_developer_name", "text"), ToQ("张伟"));
+  EXPECT_EQ(Text(*window, "txt_developer_id", "text"), "DEV-7");
+  EXPECT_EQ(Text(*window, "btn_deveoper_login", "link"), "Switch Account");
+}
+
+// An installation with some tools and not others, plus the runtime's user tool in a folder of
+// its own that vq.conf names.
+class ToolPagesTest : public MainWindowFixture {
+ protected:
+  ToolPagesTest() {
+    AddFile("sdk/Tool/KavrinProtect/bin/kavrinprotector.exe");  // its batch starter is missing
+    AddFolder("sdk/Tool/KavrinProtect/help");
+    AddFile("sdk/Tool/AssistTool/vqapihelptool.exe");
+    AddFile("sdk/Doc/readme.txt");  // the folder, but not the API help file
+    AddFile("sdk/Service/tarn_vale_installer_pub.exe");
+    AddFile("vq/Tools/vqclient.exe");
+    AddFile("xdg/tarnvale/vq.conf", "[vq]\nInstallDir=" + (temp_ / "vq").string() + "\n");
+    const char* old = std::getenv("XDG_CONFIG_DIRS");
+    if (old != nullptr) oldConfigDirs_ = old;
+    setenv("XDG_CONFIG_DIRS", (temp_ / "xdg").c_str(), 1);
+  }
+  ~ToolPagesTest() override {
+    if (oldConfigDirs_) {
+      setenv("XDG_CONFIG_DIRS", oldConfigDirs_->c_str(), 1);
+    } else {
+      unsetenv("XDG_CONFIG_DIRS");
+    }
+  }
+
+  void UseInstallPath(const std::string& path) {
+    Configure([&](ConfigValues& v) { v.install_path = path; });
+  }
+
+  // The developer management tool, as a real executable with a version stamp.
+  void AddStampedTool() {
+    std::filesystem::create_directories(Install() / "Tool/LicMgr");
+    std::filesystem::copy_file(DEVBENCH_STAMPED_TOOL, Install() / "Tool/LicMgr/vendorconsole.exe");
+  }
+
+  std::optional<std::string> oldConfigDirs_;
+};
+
+struct EnabledCase {
+  const char* button;
+  bool enabled;
+};
+
+TEST_F(ToolPagesTest, ButtonsFollowWhatIsInstalled) {
+  const EnabledCase cases[] = {
+      {"btn_start_net_tool", true},  // the executable counts, not the batch file
+      {"btn_start_net_tool_qd", false},
+      {"btn_start_net_tool_doc", true},
+      {"btn_start_developer_management_tool", false},
+      {"btn_start_api_help_tool", true},
+      {"btn_start_api_doc", false},
+      {"btn_open_api_dir", false},
+      {"btn_open_doc_dir", true},
+      {"btn_open_kavrin_vq_dir", true},
+      {"btn_start_kavrin_user_tool", true},
+  };
+  // A configured folder ending in a separator gives doubled separators, which still work.
+  for (const std::string& base :
+       {Install().string(), Install().string() + "/", Install().string() + "\\"}) {
+    SCOPED_TRACE(base);
+    UseInstallPath(base);
+    auto window = MakeWindow();
+    for (const EnabledCase& c : cases) {
+      QWidget* button = Control(*window, c.button, "button");
+      if (button != nullptr) {
+        EXPECT_EQ(button->isEnabled(), c.enabled) << c.button;
+      }
+    }
+  }
+}
+
+TEST_F(ToolPagesTest, NoInstallFolderDisablesItsTools) {
+  UseInstallPath("");
+  auto window = MakeWindow();
+  for (const char* name : {"btn_start_net_tool", "btn_open_doc_dir", "btn_open_kavrin_vq_dir"}) {
+    EXPECT_FALSE(Control(*window, name, "button")->isEnabled()) << name;
+  }
+  EXPECT_TRUE(Control(*window, "btn_start_kavrin_user_tool", "button")->isEnabled());
+}
+
+TEST_F(ToolPagesTest, ButtonsStartTheirTargets) {
+  AddStampedTool();
+  UseInstallPath(Install().string());
+  auto window = MakeWindow();
+  const std::string sdk = Install().string();
+  const std::pair<const char*, std::string> cases[] = {
+      {"btn_start_net_tool",
+       "program " + sdk + "/Tool/KavrinProtect/KavrinProtectorStartup.bat kavrinprotector.exe"},
+      {"btn_start_net_tool_doc", "open " + sdk + "/Tool/KavrinProtect/help/"},
+      {"btn_start_developer_management_tool", "program " + sdk + "/Tool/LicMgr/vendorconsole.exe "},
+      {"btn_start_api_help_tool", "program " + sdk + "/Tool/AssistTool/vqapihelptool.exe "},
+      {"btn_open_doc_dir", "open " + sdk + "/Doc/"},
+      {"btn_open_kavrin_vq_dir", "folder " + sdk + "/Service/"},
+      {"btn_start_kavrin_user_tool", "program " + (temp_ / "vq").string() + "/Tools/vqclient.exe "},
+  };
+  for (const auto& [button, call] : cases) {
+    launcher_.calls.clear();
+    Control<QPushButton>(*window, button, "button")->click();
+    EXPECT_EQ(launcher_.calls, std::vector<std::string>{call}) << button;
+  }
+}
+
+TEST_F(ToolPagesTest, VersionsComeFromTheToolFiles) {
+  AddStampedTool();
+  UseInstallPath(Install().string());
+  auto window = MakeWindow();
+  EXPECT_EQ(Text(*window, "txt_dev_tool_version", "text"), DEVBENCH_STAMPED_VERSION);
+  // Files without a version and missing files alike; the documentation keeps its layout text.
+  EXPECT_EQ(Text(*window, "txt_net_tool_version", "text"), "x.x.x.x");
+  EXPECT_EQ(Text(*window, "txt_api_version", "text"), "x.x.x.x");
+  EXPECT_EQ(Text(*window, "txt_kavrin_vq_version", "text"), "x.x.x.x");
+  EXPECT_EQ(Text(*window, "txt_doc_version", "text"), "2.0.0.0");
+}
+
+using DescriptionTest = MainWindowFixture;
+
+TEST_F(DescriptionTest, DocumentsFollowTheLanguageIndex) {
+  const std::pair<int, const char*> cases[] = {
+      {0, "_ch"}, {1, "_en"}, {2, "_tch"}, {3, "_ch"}, {-1, "_ch"}};
+  const std::pair<const char*, const char*> controls[] = {
+      {"edit_net_description", "net_ProtectTool"},
+      {"edit_dvlg_tool_description", "developer_tool"},
+      {"edit_api_tool_description", "api_help_tool"},
+      {"edit_api_description", "api"},
+      {"edit_doc_description", "doc"},
+      {"edit_kavrin_vq_description", "vq"},
+      {"richedit_check_update_sdkversion", "update"}};
+  for (const auto& [language, suffix] : cases) {
+    Configure([&](ConfigValues& v) { v.language_index = language; });
+    auto window = MakeWindow();
+    for (const auto& [name, topic] : controls) {
+      SCOPED_TRACE(std::to_string(language) + " " + name);
+      auto* control = Control<QTextEdit>(*window, name, "richedit");
+      if (control == nullptr) continue;
+      EXPECT_EQ(control->property("rtf").toString(),
+                QStringLiteral("rtf:rtf_%1%2").arg(topic, suffix));
+      const QString text = control->toPlainText();
+      EXPECT_FALSE(text.isEmpty());
+      // English documents are written in Latin letters, the others in Chinese characters.
+      const bool english = QString(suffix) == "_en";
+      EXPECT_EQ(text.contains(QRegularExpression("[\\x{4e00}-\\x{9fff}]")), !english);
+    }
+  }
+}
+
+TEST_F(DescriptionTest, ListSelectionChoosesThePage) {
+  auto window = MakeWindow();
+  auto* list = Control<QListWidget>(*window, "listbox_left", "listbox");
+  auto* pages = Control<QStackedWidget>(*window, "tab_right", "tabctrl");
+  EXPECT_EQ(list->currentRow(), 0);
+  EXPECT_EQ(pages->currentIndex(), 0);
+  for (int row : {2, 5, 0}) {
+    list->setCurrentRow(row);
+    EXPECT_EQ(pages->currentIndex(), row);
+  }
+}
+
+}  // namespace
+}  // namespace devbench::test

@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <memory>
+#include <vector>
+
+#include "app/translator.h"
+#include "ui/popup_menu.h"
+#include "ui/qt_text.h"
+
+namespace devbench {
+namespace {
+
+TEST(PopupMenuTest, MenusCarryTheirIdsAndTranslatedTexts) {
+  struct Case {
+    const char* menu;
+    int language;
+    std::vector<const char*> texts;
+  };
+  const Case cases[] = {
+      {"MAIN_MENU", 0, {"下载离线导入包", "导入离线包"}},
+      {"MAIN_MENU", 1, {"Download Offline Importable Package", "Import Offline Package"}},
+      {"TRAY_MENU", 1, {"Show Window", "Exit"}},
+      {"TRAY_MENU", 2, {"打開主界面", "退出"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.menu) + " " + std::to_string(c.language));
+    InstallTranslator(c.language);
+    QWidget owner;
+    std::vector<int> chosen;
+    QMenu* menu = LoadPopupMenu(c.menu, &owner, [&](int id) { chosen.push_back(id); });
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->parent(), &owner);
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), static_cast<qsizetype>(c.texts.size()));
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+      EXPECT_EQ(actions[i]->text(), ToQ(c.texts[static_cast<std::size_t>(i)]));
+      actions[i]->trigger();
+    }
+    EXPECT_EQ(chosen, (std::vector<int>{1, 2}));
+  }
+  InstallTranslator(0);
+}
+
+TEST(PopupMenuTest, MissingMenuGivesNothing) {
+  QWidget owner;
+  EXPECT_EQ(LoadPopupMenu("NO_SUCH_MENU", &owner, [](int) {}), nullptr);
+}
+
+}  // namespace
+}  // namespace devbench

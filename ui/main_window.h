@@ -1,0 +1,94 @@
+#pragma once
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "config/config_values.h"
+#include "ui/click_dispatch.h"
+
+class QMenu;
+class QPropertyAnimation;
+namespace Ui {
+class XML_MAINWND;
+}
+
+namespace devbench {
+
+class CConfigStore;
+class MainWindowActions;
+class ToolLauncher;
+struct ToolButton;
+
+struct MainWindowServices {
+  CConfigStore* store = nullptr;
+  std::function<void(const std::string& params)> restartElevated;  // ends the process
+  std::function<void()> exitApplication;
+  // The dialogs the window opens (login, settings, offline download and import, first-run
+  // guide); while null, none opens.
+  MainWindowActions* actions = nullptr;
+  // Starts the tools; null means the desktop's (DesktopToolLauncher).
+  ToolLauncher* launcher = nullptr;
+  // The administrator check; empty means platform::IsRunningAsAdmin.
+  std::function<bool()> isRunningAsAdmin;
+};
+
+// The main window (layout XML_MAINWND): the signed-in developer, the six tool pages with their
+// versions, descriptions and start buttons, the update area (page 6 of tab_right) and the main
+// menu. Created once and never closed: closing hides it, and the owner deletes it at exit.
+class CDlgMain : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CDlgMain(MainWindowServices services, QWidget* parent = nullptr);
+  ~CDlgMain() override;
+  // Shows, restores and activates the window; centres it the first time.
+  void ShowMainWindow();
+  // Re-reads the developer name and identifier from the store (after a sign-in elsewhere).
+  void RefreshIdentity();
+
+  // Fades the window out and hides it; its page and state stay.
+  void HideMainWindow();
+  // Re-reads the tool versions (after an update changed the tools).
+  void RefreshToolVersions();
+  // A main-menu command: 1 download an offline package, 2 import one.
+  void OnMenuCommand(int id);
+  void OpenLogin();
+  void OpenOfflineDownload();
+  void OpenOfflineImport();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  static std::span<const ClickRoute<CDlgMain>> ClickRoutes();
+
+  void OnClick(const std::string& name);
+  void ShowMainMenu();
+  void OpenSettings();
+  void Minimise();
+  void OpenUpdateArea();
+  void OpenWebsite();
+  void OpenDeveloperCentre();
+  void OpenUserToolDownload();
+  void OfferGuide();
+  void RefusedWithoutAdmin(const char* message);
+
+  void RefreshToolButtons();
+  void ApplyDescriptionLanguage();
+  void RefreshSdkVersionHeader();
+  void StartTool(const ToolButton& button);
+  std::string ToolBaseFolder(const ToolButton& button) const;
+
+  ConfigValues Values() const;
+  bool IsAdmin() const;
+  ToolLauncher& Launcher() const;
+
+  MainWindowServices services_;
+  std::unique_ptr<Ui::XML_MAINWND> ui_;
+  QMenu* mainMenu_ = nullptr;
+  QPropertyAnimation* fade_ = nullptr;
+  bool shownBefore_ = false;
+};
+
+}  // namespace devbench

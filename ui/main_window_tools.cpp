@@ -1,0 +1,85 @@
+// The tool pages of the main window: versions, start buttons, descriptions, and the SDK version
+// header of the update area.
+#include <QLabel>
+#include <QTextEdit>
+#include <system_error>
+
+#include "ui/find_control.h"
+#include "ui/main_window.h"
+#include "ui/qt_text.h"
+#include "ui/rich_text.h"
+#include "ui/tool_launcher.h"
+#include "ui/tool_table.h"
+#include "ui_XML_MAINWND.h"
+#include "util/product_version_text.h"
+#include "util/vq_install.h"
+
+namespace devbench {
+
+std::string CDlgMain::ToolBaseFolder(const ToolButton& button) const {
+  return button.base == ToolBase::kVqInstallDir ? ReadVqInstallDir() : Values().install_path;
+}
+
+void CDlgMain::RefreshToolVersions() {
+  const std::string installPath = Values().install_path;
+  for (const ToolVersion& version : ToolVersions()) {
+    if (auto* text = FindControlAs<QLabel>(this, version.control, "text")) {
+      text->setText(ToQ(GetProductVersionText(ToolPath(installPath, version.file))));
+    }
+  }
+}
+
+// Looked at once: a tool installed later is seen after the next start.
+void CDlgMain::RefreshToolButtons() {
+  for (const ToolButton& button : ToolButtons()) {
+    QWidget* control = FindControl(this, button.name, "button");
+    if (control == nullptr) continue;
+    std::error_code error;
+    const std::filesystem::path needed = ToolPath(ToolBaseFolder(button), button.enabledWhen);
+    control->setEnabled(!needed.empty() && std::filesystem::exists(needed, error));
+  }
+}
+
+void CDlgMain::StartTool(const ToolButton& button) {
+  const std::filesystem::path target = ToolPath(ToolBaseFolder(button), button.target);
+  if (target.empty()) return;
+  switch (button.method) {
+    case StartMethod::kProgram:
+      Launcher().StartProgram(target, std::string(button.params));
+      break;
+    case StartMethod::kOpen:
+      Launcher().Open(target.string());
+      break;
+    case StartMethod::kFileManager:
+      Launcher().ShowFolder(target);
+      break;
+  }
+}
+
+// The layout holds the Simplified Chinese documents; other languages swap them.
+void CDlgMain::ApplyDescriptionLanguage() {
+  const int language = Values().language_index;
+  if (language != 1 && language != 2) return;
+  for (const ToolDescription& description : ToolDescriptions()) {
+    if (auto* control = FindControlAs<QTextEdit>(this, description.control, "richedit")) {
+      LoadRichText(control, DescriptionName(description.topic, language));
+    }
+  }
+}
+
+// Without an installed SDK the update area asks which version to install, and the left button
+// downloads rather than updates.
+void CDlgMain::RefreshSdkVersionHeader() {
+  const std::string version = Values().sdk_version;
+  const bool installed = !version.empty();
+  ui_->cbx_sdkversion->setVisible(!installed);
+  ui_->txt_sdk_version_tip->setVisible(!installed);
+  ui_->txt_sdk_version->setVisible(installed);
+  if (installed) {
+    ui_->txt_sdk_version->setText(ToQ(version));
+  } else {
+    ui_->btn_left_check_update->setText(ToQ(Tr("下载SDK")));
+  }
+}
+
+}  // namespace devbench

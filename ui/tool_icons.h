@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QIcon>
+
+namespace devbench {
+
+// The program icon ("ICON_LOGO"), also fit for the tray.
+QIcon ProgramIcon();
+
+// The icon of a tool in the main window's left list; `state` 0 to 5 as the list assigns them.
+QIcon ToolIcon(int state);
+
+// The glyphs of the caption's image buttons.
+enum class CaptionGlyph { kMenu, kSettings, kMinimise, kClose };
+QIcon CaptionIcon(CaptionGlyph glyph);
+
+}  // namespace devbench

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace devbench {
+
+// How the main window starts tools and opens documents, folders and web pages. Every start is
+// fire-and-forget: a failure is silent, as the user sees nothing happen either way.
+class ToolLauncher {
+ public:
+  virtual ~ToolLauncher() = default;
+  virtual void StartProgram(const std::filesystem::path& program, const std::string& params) = 0;
+  // A document, folder or web address, opened by the desktop's handler.
+  virtual void Open(const std::string& target) = 0;
+  // A folder shown in the file manager.
+  virtual void ShowFolder(const std::filesystem::path& folder) = 0;
+};
+
+// The desktop's: platform::StartProgram; xdg-open on a thread of its own, so a slow handler never
+// stalls the window; the file manager over D-Bus (org.freedesktop.FileManager1.ShowFolders) and,
+// when no file manager answers there, the folder handed to xdg-open.
+ToolLauncher& DesktopToolLauncher();
+
+}  // namespace devbench
