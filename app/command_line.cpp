@@ -1,0 +1,45 @@
+#include "app/command_line.h"
+
+#include <algorithm>
+
+namespace devbench {
+
+std::string CommandLineText(int argc, const char* const* argv) {
+  std::string text;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) text += ' ';
+    text += argv[i];
+  }
+  return text;
+}
+
+std::vector<std::string> SplitCommandLine(std::string_view text) {
+  std::vector<std::string> words;
+  std::size_t start = 0;
+  while ((start = text.find_first_not_of(' ', start)) != std::string_view::npos) {
+    const std::size_t end = std::min(text.find(' ', start), text.size());
+    words.emplace_back(text.substr(start, end - start));
+    start = end;
+  }
+  return words;
+}
+
+StartMode ChooseStartMode(const std::vector<std::string>& words) {
+  return words.size() == 3 ? StartMode::ReplaceAndLaunch : StartMode::Normal;
+}
+
+StartSwitches ReadStartSwitches(const std::vector<std::string>& words) {
+  const auto has = [&words](std::string_view word) {
+    return std::find(words.begin(), words.end(), word) != words.end();
+  };
+  StartSwitches switches;
+  switches.hide = has("-hide");
+  if (has("/update")) {
+    switches.notice = StartNotice::Updated;
+  } else if (has("/import")) {
+    switches.notice = StartNotice::Imported;
+  }
+  return switches;
+}
+
+}  // namespace devbench

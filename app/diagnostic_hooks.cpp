@@ -1,0 +1,99 @@
+#include "app/diagnostic_hooks.h"
+
+#include <QImage>
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "app/log.h"
+#include "app/main_frame_work.h"
+#include "config/config_store.h"
+#include "platform/crash_handler.h"
+#include "ui/main_window.h"
+#include "ui/qt_text.h"
+
+namespace devbench {
+namespace {
+
+// Long enough for the window's first paint and the pictures it loads after showing.
+constexpr int kScreenshotDelayMs = 300;
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+std::filesystem::path PartFile(const std::filesystem::path& file) {
+  std::filesystem::path part = file;
+  part += ".part";
+  return part;
+}
+
+void WriteReadyFile(const std::filesystem::path& file) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const std::int64_t nanoseconds = std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+  {
+    std::ofstream out(PartFile(file), std::ios::trunc);
+    out << nanoseconds << '\n';
+  }
+  std::error_code ignored;
+  std::filesystem::rename(PartFile(file), file, ignored);
+}
+
+void SaveScreenshot(const CMainFrameWork& frame, const std::filesystem::path& file) {
+  QWidget* window = frame.MainWindow();
+  if (!window) return;
+  const QString part = ToQ(PartFile(file).string());
+  if (!window->grab().toImage().save(part, "PNG")) {
+    std::fprintf(stderr, "devbench: could not save the screenshot to %s\n", file.c_str());
+    return;
+  }
+  std::error_code ignored;
+  std::filesystem::rename(PartFile(file), file, ignored);
+  std::fprintf(stderr, "devbench: screenshot of the main window saved to %s\n", file.c_str());
+}
+
+void CrashOnWorker() {
+  std::thread([] {
+    platform::PrepareThreadForCrashReports();
+    // Read through a volatile so the compiler cannot see the null and drop the write.
+    volatile std::uintptr_t address = 0;
+    *reinterpret_cast<volatile int*>(address) = 1;
+  }).detach();
+}
+
+void KeepWorkerBusy() {
+  std::thread([] {
+    platform::PrepareThreadForCrashReports();
+    for (unsigned long round = 0;; ++round) {
+      const ConfigValues values = CConfigStore::Instance().Values();
+      // Every round would write megabytes of log a second.
+      if (round % 1000 == 0) WriteLog("busy worker " + values.openToolHotKey);
+    }
+  }).detach();
+}
+
+}  // namespace
+
+void ArmDiagnosticHooks(CMainFrameWork& frame) {
+  if (const std::string file = Environment("DEVBENCH_READY_FILE"); !file.empty()) {
+    QTimer::singleShot(0, [file] { WriteReadyFile(file); });
+  }
+  if (const std::string file = Environment("DEVBENCH_SCREENSHOT"); !file.empty()) {
+    QTimer::singleShot(kScreenshotDelayMs, [&frame, file] { SaveScreenshot(frame, file); });
+  }
+  if (Environment("DEVBENCH_TEST_CRASH_WORKER") == "1") QTimer::singleShot(0, CrashOnWorker);
+  if (Environment("DEVBENCH_TEST_BUSY_WORKER") == "1") QTimer::singleShot(0, KeepWorkerBusy);
+}
+
+}  // namespace devbench

@@ -1,0 +1,12 @@
+#include "app/command_line.h"
+#include "app/replace_and_launch.h"
+#include "app/startup.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> words =
+      devbench::SplitCommandLine(devbench::CommandLineText(argc, argv));
+  if (devbench::ChooseStartMode(words) == devbench::StartMode::ReplaceAndLaunch) {
+    return devbench::RunReplaceAndLaunch(words);
+  }
+  return devbench::RunNormalStart(words, argc > 0 ? argv[0] : "devbench");
+}

@@ -1,0 +1,214 @@
+#include "app/main_frame_work.h"
+
+#include <QIcon>
+#include <QLocalSocket>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+#include <QThread>
+#include <cstdio>
+#include <cstdlib>
+
+#include "account/http_request.h"
+#include "app/global_hot_key.h"
+#include "app/hot_key_text.h"
+#include "app/log.h"
+#include "app/translator.h"
+#include "config/config_store.h"
+#include "platform/elevation.h"
+#include "platform/folders.h"
+#include "platform/process.h"
+#include "platform/single_instance.h"
+#include "ui/main_window.h"
+#include "ui/popup_menu.h"
+#include "ui/qt_text.h"
+
+namespace devbench {
+namespace {
+
+// The ids of the tray menu's items (menu resource TRAY_MENU).
+constexpr int kMenuShowWindow = 1;
+constexpr int kMenuExit = 2;
+// A sender writes one short word; anything longer than this without a line break is not ours.
+constexpr qint64 kMaxLineBytes = 256;
+// The tray's tooltip is cut where the Windows tray cuts it.
+constexpr qsizetype kMaxTipChars = 127;
+
+std::unique_ptr<CMainFrameWork>& TheFrame() {
+  static std::unique_ptr<CMainFrameWork> frame;
+  return frame;
+}
+
+// A rounded square in the program's blue with a white "K".
+QIcon TrayImage() {
+  QPixmap pixmap(64, 64);
+  pixmap.fill(Qt::transparent);
+  {
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x1e, 0x6f, 0xd9));
+    painter.drawRoundedRect(QRectF(4, 4, 56, 56), 12, 12);
+    QFont font = painter.font();
+    font.setPixelSize(40);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("K"));
+  }
+  return QIcon(pixmap);
+}
+
+}  // namespace
+
+CMainFrameWork& CMainFrameWork::Instance() {
+  std::unique_ptr<CMainFrameWork>& frame = TheFrame();
+  if (!frame) frame.reset(new CMainFrameWork());
+  return *frame;
+}
+
+void CMainFrameWork::RunExitHandlers() {
+  TheFrame().reset();
+  CConfigStore::Instance().Save();
+  CloseLog();
+}
+
+CMainFrameWork::CMainFrameWork() {
+  // One libcurl initialisation for the whole process, before any worker can make a request.
+  InitHttpOnce();
+}
+
+CMainFrameWork::~CMainFrameWork() = default;
+
+void CMainFrameWork::Initialise() {
+  Listen();
+  hotKey_ = std::make_unique<GlobalHotKey>([this] {
+    // A text changed without registering again no longer counts.
+    if (ParseHotKeyText(CConfigStore::Instance().Values().openToolHotKey) != 0) ShowMainWindow();
+  });
+  RegisterOpenToolHotKey();
+  AddTrayIcon();
+}
+
+void CMainFrameWork::Listen() {
+  const QString path = ToQ(platform::FrameSocketPath().string());
+  // The single-instance lock is ours, so a socket file still there was left by an instance that
+  // is gone; listening fails while the file exists.
+  QLocalServer::removeServer(path);
+  server_.setSocketOptions(QLocalServer::UserAccessOption);
+  if (!server_.listen(path)) return;
+  connect(&server_, &QLocalServer::newConnection, this, [this] {
+    while (QLocalSocket* connection = server_.nextPendingConnection()) Serve(connection);
+  });
+}
+
+void CMainFrameWork::Serve(QLocalSocket* connection) {
+  connect(connection, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
+  connect(connection, &QLocalSocket::readyRead, this, [this, connection] {
+    if (connection->canReadLine()) {
+      HandleLine(connection->readLine(kMaxLineBytes).trimmed());
+      // Closing tells the sender that its line was handled.
+      connection->disconnectFromServer();
+    } else if (connection->bytesAvailable() > kMaxLineBytes) {
+      connection->abort();
+    }
+  });
+}
+
+void CMainFrameWork::HandleLine(const QByteArray& line) {
+  if (line == "activate") {
+    ShowMainWindow();
+  } else if (line == "start-runtime-updater") {
+    StartRuntimeUpdater();
+  }
+}
+
+void CMainFrameWork::AddTrayIcon() {
+  trayMenu_.reset(LoadPopupMenu(QStringLiteral("TRAY_MENU"), nullptr, [this](int id) {
+    if (id == kMenuShowWindow) ShowMainWindow();
+    if (id == kMenuExit) ExitApplication();
+  }));
+  trayIcon_ = std::make_unique<QSystemTrayIcon>(TrayImage());
+  trayIcon_->setToolTip(ToQ(Tr("开发者工具盒")).left(kMaxTipChars));
+  // Qt shows the context menu on a right click by itself.
+  if (trayMenu_) trayIcon_->setContextMenu(trayMenu_.get());
+  connect(trayIcon_.get(), &QSystemTrayIcon::activated, this,
+          [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger) ShowMainWindow();
+          });
+  // Without a tray host the icon waits for one; Qt embeds it again when the host restarts.
+  trayIcon_->show();
+}
+
+void CMainFrameWork::ShowMainWindow() {
+  if (!mainWindow_) {
+    MainWindowServices services;
+    services.store = &CConfigStore::Instance();
+    services.restartElevated = [this](const std::string& params) { RestartElevated(params); };
+    services.exitApplication = [this] { ExitApplication(); };
+    mainWindow_ = std::make_unique<CDlgMain>(std::move(services));
+  }
+  mainWindow_->ShowMainWindow();
+}
+
+void CMainFrameWork::RegisterOpenToolHotKey() {
+  CConfigStore& store = CConfigStore::Instance();
+  store.Save();
+  if (!hotKey_) return;
+  hotKey_->Release();
+  const std::uint32_t hotKey = ParseHotKeyText(store.Values().openToolHotKey);
+  if (hotKey == 0) return;
+  // Another program holding the combination is not reported, as the system never said so either.
+  hotKey_->Grab(hotKey);
+}
+
+void CMainFrameWork::StartRuntimeUpdater() {
+  platform::StartProgram(platform::ExecutablePath().parent_path() / "vqclient_updater.exe", "");
+}
+
+void CMainFrameWork::RestartElevated(const std::string& params) {
+  // Stop listening before letting go of the lock: the new instance may take the lock and listen
+  // on the same path before we end, and closing afterwards would remove its socket file.
+  server_.close();
+  platform::ReleaseSingleInstanceLock();
+  platform::StartElevated(platform::ExecutablePath(), params);
+  ExitApplication();
+}
+
+void CMainFrameWork::ExitApplication() {
+  if (trayIcon_) trayIcon_->hide();
+  mainWindow_.reset();
+  server_.close();
+  platform::ReleaseSingleInstanceLock();
+  // This destroys the frame itself: nothing of it may be touched after this line.
+  RunExitHandlers();
+  // _Exit rather than exit: a worker still running (an update) would otherwise meet the static
+  // objects being destroyed under it and abort. What the exit handlers must do is done above.
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
+void CMainFrameWork::Send(const Message& message) {
+  // A blocking queued call from the GUI thread itself would wait for ever.
+  if (QThread::currentThread() == thread()) {
+    Handle(message);
+    return;
+  }
+  QMetaObject::invokeMethod(
+      this, [this, &message] { Handle(message); }, Qt::BlockingQueuedConnection);
+}
+
+void CMainFrameWork::Handle(const Message& message) {
+  switch (message.id) {
+    case MessageId::IdentityChanged:
+      if (mainWindow_) mainWindow_->RefreshIdentity();
+      break;
+    case MessageId::FrameExit:
+      ExitApplication();
+    default:
+      break;
+  }
+}
+
+}  // namespace devbench

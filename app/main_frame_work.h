@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QLocalServer>
+#include <QObject>
+#include <memory>
+#include <string>
+
+#include "app/message_sink.h"
+
+class QByteArray;
+class QLocalSocket;
+class QMenu;
+class QSystemTrayIcon;
+
+namespace devbench {
+
+class CDlgMain;
+class GlobalHotKey;
+
+// What keeps the program reachable while no window is open: the tray icon and its menu, the
+// system-wide hot key, and the listener that later starts of the program talk to. It owns the
+// main window, created the first time it is shown, and it ends the process, plainly or by an
+// elevated restart. Everything runs on the GUI thread except Send.
+//
+// The listener takes one text line per connection and closes the connection once it has handled
+// it: "activate" shows the main window, "start-runtime-updater" starts vqclient_updater beside
+// the executable; other lines are ignored.
+class CMainFrameWork : public QObject, public MessageSink {
+ public:
+  // The one frame, created on first use; the application object must exist by then.
+  static CMainFrameWork& Instance();
+  // The process-exit clean-up, in its order: the frame is destroyed, the whole configuration is
+  // saved, the log is closed.
+  static void RunExitHandlers();
+
+  ~CMainFrameWork() override;
+  CMainFrameWork(const CMainFrameWork&) = delete;
+  CMainFrameWork& operator=(const CMainFrameWork&) = delete;
+
+  // Starts listening (the single-instance lock must be ours), registers the hot key and adds the
+  // tray icon. Once, at start.
+  void Initialise();
+
+  // Shows, restores and activates the main window, creating it the first time.
+  void ShowMainWindow();
+
+  // Saves the configuration, then grabs the combination openToolHotKey names, giving up the one
+  // held before. A text that does not parse, or a combination another program holds, leaves no
+  // hot key. Does nothing but save before Initialise.
+  void RegisterOpenToolHotKey();
+
+  // Starts this program again with administrator rights (pkexec) and `params`, then ends this
+  // process. The single-instance lock is released first so that the new process becomes the
+  // first instance; if the elevation is refused, no instance is left running.
+  [[noreturn]] void RestartElevated(const std::string& params);
+
+  // Ends the process with exit code 0: the tray icon goes, the main window is destroyed, the
+  // listener closed and the single-instance lock released; then the exit handlers run. Worker
+  // threads still busy (an update) end with the process without running anything more.
+  [[noreturn]] void ExitApplication();
+
+  CDlgMain* MainWindow() const { return mainWindow_.get(); }
+
+  // From a worker: returns after the GUI thread handled the message. IdentityChanged refreshes
+  // the main window's identity, FrameExit ends the process.
+  void Send(const Message& message) override;
+
+ private:
+  CMainFrameWork();
+  void Handle(const Message& message);
+  void Listen();
+  void Serve(QLocalSocket* connection);
+  void HandleLine(const QByteArray& line);
+  void AddTrayIcon();
+  void StartRuntimeUpdater();
+
+  QLocalServer server_;
+  std::unique_ptr<GlobalHotKey> hotKey_;
+  std::unique_ptr<QMenu> trayMenu_;
+  std::unique_ptr<QSystemTrayIcon> trayIcon_;
+  std::unique_ptr<CDlgMain> mainWindow_;
+};
+
+}  // namespace devbench

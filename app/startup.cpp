@@ -1,0 +1,89 @@
+#include "app/startup.h"
+
+#include <QApplication>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+#include "app/command_line.h"
+#include "app/crash_guard.h"
+#include "app/diagnostic_hooks.h"
+#include "app/log.h"
+#include "app/main_frame_work.h"
+#include "app/translator.h"
+#include "config/config_store.h"
+#include "platform/folders.h"
+#include "platform/privileges.h"
+#include "platform/single_instance.h"
+#include "ui/look.h"
+#include "ui/message_box.h"
+
+namespace devbench {
+namespace {
+
+// How long a second instance waits for the running one to show its window.
+constexpr std::chrono::seconds kHandOverTimeout{5};
+
+// Messages an elevated instance must still accept from other processes: copy-data, dropped files
+// and WM_COPYGLOBALDATA.
+constexpr unsigned kPassedMessages[] = {0x004A, 0x0233, 0x0049};
+
+void ShowStartNotice(StartNotice notice) {
+  if (notice == StartNotice::Updated) {
+    ShowMessage(nullptr, Tr("SDK更新成功！"), Tr("提示"), MessageButtons::kOk);
+  } else if (notice == StartNotice::Imported) {
+    ShowMessage(nullptr, Tr("离线安装包导入成功！"), Tr("提示"), MessageButtons::kOk);
+  }
+}
+
+// Programs started later without a working folder inherit this one; when the folder is missing,
+// the current one stays.
+void EnterProgramFolder() {
+  const auto folder = platform::ExecutablePath().parent_path() / ".." / ".." / ".." / "devbench";
+  std::error_code ignored;
+  std::filesystem::current_path(folder, ignored);
+}
+
+}  // namespace
+
+int RunNormalStart(const std::vector<std::string>& words, const char* programPath) {
+  for (const unsigned message : kPassedMessages) platform::AllowWindowMessage(message, true);
+  const CCrashGuard crashGuard;
+  InitLog();
+  WriteLog(std::string(96, '*'));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+  if (platform::AcquireSingleInstanceLock(platform::SingleInstanceLockFile()) ==
+      platform::InstanceLock::HeldElsewhere) {
+    // Nobody listening (the running instance is still starting, or ending) ends us silently.
+    platform::SendToRunningInstance(platform::FrameSocketPath(), "activate", kHandOverTimeout);
+    return 0;
+  }
+
+  // Qt sees only the program name: the command line carries our switches and nothing for Qt.
+  int qtArgc = 1;
+  char* qtArgv[] = {const_cast<char*>(programPath), nullptr};
+  QApplication application(qtArgc, qtArgv);
+  // The tray keeps the program alive with every window closed.
+  QApplication::setQuitOnLastWindowClosed(false);
+  ApplyProgramFont();
+  EnterProgramFolder();
+  InstallTranslator(CConfigStore::Instance().Values().language_index);
+
+  CMainFrameWork& frame = CMainFrameWork::Instance();
+  frame.Initialise();
+  const StartSwitches switches = ReadStartSwitches(words);
+  ShowStartNotice(switches.notice);
+  if (!switches.hide) frame.ShowMainWindow();
+  ArmDiagnosticHooks(frame);
+
+  // The tray frame normally ends the process inside the loop; it returns only when something
+  // outside asked the application to quit.
+  const int result = QApplication::exec();
+  CMainFrameWork::RunExitHandlers();
+  platform::ReleaseSingleInstanceLock();
+  return result;
+}
+
+}  // namespace devbench

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# summary: devbench -hide from launch to the tray icon shown (500 ms start-up wait included), and its resident memory
+# Run through scripts/bench, which sets BUILD_DIR to a Release build. Each run gets a fresh X server
+# (Xvfb) with trayer as tray host and fresh runtime and data folders, as a first start at log-in
+# would. Start time: CLOCK_MONOTONIC taken right before exec of devbench, against the CLOCK_MONOTONIC
+# devbench writes to DEVBENCH_READY_FILE when its event loop starts with the tray icon shown and
+# the single-instance listener up. Memory: VmRSS from /proc/<pid>/status once it has settled.
+set -euo pipefail
+: "${BUILD_DIR:?set BUILD_DIR to a Release build directory}"
+exe="$BUILD_DIR/bin/devbench"
+[ -x "$exe" ] || { echo "startup: $exe is missing; build the devbench target" >&2; exit 1; }
+
+runs=7
+settle_s=1
+target_ms=500
+target_mb=60
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+exec {display_fd}<> <(:)
+Xvfb -displayfd "$display_fd" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+read -r -t 10 -u "$display_fd" display_number
+exec {display_fd}>&-
+export DISPLAY=:$display_number
+unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb
+trayer --edge top --align right --widthtype pixel --width 120 --height 32 >/dev/null 2>&1 &
+pids+=($!)
+sleep 0.3
+
+# Prints CLOCK_MONOTONIC in nanoseconds, then becomes devbench (same pid).
+launch='import os, sys, time
+print(time.monotonic_ns(), flush=True)
+os.execv(sys.argv[1], sys.argv[1:])'
+
+wait_for_file() {
+  local i
+  for ((i = 0; i < 4000; i++)); do
+    [ -s "$1" ] && return 0
+    sleep 0.005
+  done
+  echo "startup: $1 did not appear within 20 s" >&2
+  return 1
+}
+
+start_list=()
+rss_list=()
+for ((run = 1; run <= runs; run++)); do
+  dir=$work/run$run
+  mkdir -p -m 700 "$dir/runtime"
+  XDG_RUNTIME_DIR=$dir/runtime DEVBENCH_COMMON_APPDATA=$dir/data DEVBENCH_READY_FILE=$dir/ready \
+    python3 -c "$launch" "$exe" -hide >"$dir/launched" 2>"$dir/stderr" &
+  pid=$!
+  wait_for_file "$dir/ready"
+  sleep "$settle_s"
+  rss_kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+  start_ns=$(head -n1 "$dir/launched")
+  ready_ns=$(head -n1 "$dir/ready")
+  start_list+=($(((ready_ns - start_ns) / 1000000)))
+  rss_list+=($((rss_kb / 1024)))
+done
+
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+start_ms=$(median "${start_list[@]}")
+rss_mb=$(median "${rss_list[@]}")
+verdict() { if [ "$1" -le "$2" ]; then echo "met"; else echo "NOT met"; fi; }
+
+echo "devbench -hide, $runs fresh starts under Xvfb with trayer (median, all runs in brackets)"
+echo "start: $start_ms ms [${start_list[*]}]  (target <= $target_ms ms: $(verdict "$start_ms" "$target_ms"))"
+echo "  measured by: python3 -c 'print(time.monotonic_ns()); os.execv(devbench, ...)' to"
+echo "  DEVBENCH_READY_FILE (CLOCK_MONOTONIC when the event loop starts, tray icon shown)"
+echo "  includes: exec and library loading, the mandated 500 ms wait before the single-instance"
+echo "  lock, Qt and X11 set-up, configuration load and save, hot-key grab, tray icon; of it,"
+echo "  $((start_ms - 500)) ms is not the wait"
+echo "memory: $rss_mb MB resident [${rss_list[*]}]  (target <= $target_mb MB: $(verdict "$rss_mb" "$target_mb"))"
+echo "  measured by: awk '/^VmRSS:/' /proc/<pid>/status, $settle_s s after the ready file appeared"
+echo "startup start_ms=$start_ms rss_mb=$rss_mb"

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace devbench::platform {
+
+// Starts `program` again with administrator (root) rights through pkexec, detached, and does not
+// wait. pkexec gives the new process a clean environment, so what it needs from ours is passed
+// on through env(1): DISPLAY, XAUTHORITY (else ~/.Xauthority when it exists), the application
+// data root this process uses as DEVBENCH_COMMON_APPDATA (as root it would otherwise choose
+// /var/lib and find another config.ini), and DEVBENCH_PROGRAM_FILES and CURL_CA_BUNDLE when set.
+// `params` is split at blanks. False when pkexec could not be started; a refused or impossible
+// authentication only shows in pkexec's exit status (126 or 127), which nobody waits for.
+bool StartElevated(const std::filesystem::path& program, const std::string& params);
+
+}  // namespace devbench::platform

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string_view>
+
+namespace devbench::platform {
+
+// One devbench per desktop session. The lock file and the running instance's listening socket
+// live in $XDG_RUNTIME_DIR (TARNDEVBENCH.lock, TARNDEVBENCHMAINFRAME); without a usable one, in
+// /tmp with the user id in the name (TARNDEVBENCH-<uid>.lock, TARNDEVBENCHMAINFRAME-<uid>).
+std::filesystem::path SingleInstanceLockFile();
+std::filesystem::path FrameSocketPath();
+
+enum class InstanceLock {
+  Acquired,       // this process is the first instance
+  HeldElsewhere,  // another process holds it: hand over and end
+  Unavailable,    // the lock file cannot be opened; the caller runs as the first instance
+};
+
+// Takes the process-wide single-instance lock: flock(LOCK_EX | LOCK_NB) on `lockFile`, opened
+// close-on-exec so that programs we start never inherit it. The kernel releases it when the
+// process ends, however it ends.
+InstanceLock AcquireSingleInstanceLock(const std::filesystem::path& lockFile);
+// Releases the lock if this process holds it, so that a new instance can start while this one is
+// still ending. Any thread may call it, any number of times: the first call releases, the others
+// find nothing to do.
+void ReleaseSingleInstanceLock();
+bool HoldsSingleInstanceLock();
+
+// Hands `line` (without its line break) to the running instance listening on `socketPath` and
+// waits, at most `timeout`, until it closes the connection, which it does once it has handled
+// the line. False when nobody listens there or the line could not be sent.
+bool SendToRunningInstance(const std::filesystem::path& socketPath, std::string_view line,
+                           std::chrono::milliseconds timeout);
+
+}  // namespace devbench::platform

@@ -1,0 +1,142 @@
+#include "tests/e2e/devbench_fixture.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <regex>
+#include <sstream>
+
+namespace devbench::test {
+namespace {
+
+constexpr char kMainWindowTitle[] = "^开发者工具盒$";
+// Trays draw icons at 16 to 48 pixels; every other window of ours is larger.
+constexpr int kMaxTrayIconSize = 64;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+}  // namespace
+
+DevbenchE2eTest::DevbenchE2eTest() : runtimeFolder_(root_ / "run"), dataFolder_(root_ / "data") {
+  std::filesystem::create_directory(runtimeFolder_);
+  std::filesystem::permissions(runtimeFolder_, std::filesystem::perms::owner_all);
+}
+
+void DevbenchE2eTest::StartDisplay(bool withTrayHost) {
+  display_ = std::make_unique<XDisplay>(withTrayHost);
+  ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";
+  ASSERT_EQ(display_->HasTrayHost(), withTrayHost) << "trayer did not take the tray";
+}
+
+std::unique_ptr<ChildProcess> DevbenchE2eTest::StartDevbench(
+    const std::vector<std::string>& args,
+    const std::map<std::string, std::optional<std::string>>& extraEnvironment) {
+  const std::size_t index = outputs_.size();
+  outputs_.push_back(root_ / ("devbench-" + std::to_string(index) + ".log"));
+  readyFile_ = root_ / ("ready-" + std::to_string(index));
+  std::map<std::string, std::optional<std::string>> environment = {
+      {"DISPLAY", display_ ? std::optional(display_->name()) : std::nullopt},
+      {"XDG_RUNTIME_DIR", runtimeFolder_.string()},
+      {"DEVBENCH_COMMON_APPDATA", dataFolder_.string()},
+      {"DEVBENCH_PROGRAM_FILES", (root_ / "programs").string()},
+      {"DEVBENCH_READY_FILE", readyFile_.string()},
+      {"QT_QPA_PLATFORM", "xcb"},
+      // Without a session bus Qt docks the tray icon the XEmbed way, which trayer hosts.
+      {"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
+      {"WAYLAND_DISPLAY", std::nullopt},
+      {"XAUTHORITY", std::nullopt},
+  };
+  for (const auto& [name, value] : extraEnvironment) environment[name] = value;
+  std::vector<std::string> argv = {executable_.string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return std::make_unique<ChildProcess>(argv, EnvironmentWith(environment), outputs_.back());
+}
+
+bool DevbenchE2eTest::WaitUntilReady() {
+  return WaitUntil([this] { return std::filesystem::exists(readyFile_); }, kTimeout);
+}
+
+std::string DevbenchE2eTest::Xdotool(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunForOutput(argv, EnvironmentWith({{"DISPLAY", display_->name()}}), kTimeout);
+}
+
+std::vector<std::string> DevbenchE2eTest::VisibleWindows(const std::string& name) {
+  return Lines(Xdotool({"search", "--onlyvisible", "--name", name}));
+}
+
+std::vector<std::string> DevbenchE2eTest::VisibleProgramWindows() {
+  return Lines(Xdotool({"search", "--onlyvisible", "--classname", "^devbench$"}));
+}
+
+DevbenchE2eTest::Geometry DevbenchE2eTest::WindowGeometry(const std::string& window) {
+  std::map<std::string, int> values;
+  for (const std::string& line : Lines(Xdotool({"getwindowgeometry", "--shell", window}))) {
+    const std::size_t equals = line.find('=');
+    if (equals != std::string::npos) {
+      values[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
+    }
+  }
+  return {values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]};
+}
+
+bool DevbenchE2eTest::MainWindowVisible() { return !VisibleWindows(kMainWindowTitle).empty(); }
+
+std::string DevbenchE2eTest::TrayIconWindow() {
+  for (const std::string& window : VisibleProgramWindows()) {
+    const Geometry geometry = WindowGeometry(window);
+    if (geometry.width <= kMaxTrayIconSize && geometry.height <= kMaxTrayIconSize) return window;
+  }
+  return {};
+}
+
+std::filesystem::path DevbenchE2eTest::ConfigFile() const {
+  return dataFolder_ / "tarnvale" / "sdk" / "config.ini";
+}
+
+bool DevbenchE2eTest::IsInTray(const std::string& window) {
+  return !window.empty() && display_->IsEmbedded(std::stoul(window));
+}
+
+std::filesystem::path DevbenchE2eTest::LogFolder() const {
+  return dataFolder_ / "tarnvale" / "sdk" / "log";
+}
+
+std::vector<std::filesystem::path> DevbenchE2eTest::CrashReports() const {
+  std::vector<std::filesystem::path> reports;
+  std::error_code ec;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(dataFolder_ / "tarnvale" / "sdk", ec)) {
+    if (std::regex_match(entry.path().filename().string(), std::regex(R"(\d{14}\.dmp)"))) {
+      reports.push_back(entry.path());
+    }
+  }
+  return reports;
+}
+
+void DevbenchE2eTest::TearDown() {
+  if (!HasFailure()) return;
+  for (const std::filesystem::path& output : outputs_) {
+    std::cerr << "--- " << output.filename().string() << ":\n" << ReadFileBytes(output);
+  }
+}
+
+std::vector<std::string> KeysOfIniFile(const std::filesystem::path& file) {
+  std::vector<std::string> keys;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t equals = line.find('=');
+    if (equals != std::string::npos) keys.push_back(line.substr(0, equals));
+  }
+  return keys;
+}
+
+}  // namespace devbench::test

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/child_process.h"
+#include "tests/e2e/x_display.h"
+#include "tests/support/temp_dir.h"
+
+namespace devbench::test {
+
+// Generous, because CI machines are shared; every wait polls and ends as soon as it can.
+inline constexpr std::chrono::milliseconds kTimeout{15000};
+
+// The real devbench on a private X server, with its own runtime folder (lock and socket), its
+// own application-data folder (config.ini, log, crash reports) and its own program folder.
+class DevbenchE2eTest : public ::testing::Test {
+ protected:
+  DevbenchE2eTest();
+
+  // Starts the X server; without a tray host when asked. Tests that need no display skip it.
+  void StartDisplay(bool withTrayHost = true);
+  XDisplay& display() { return *display_; }
+
+  // Starts devbench with `args` and extra environment; its output goes to a log in the temp
+  // folder, printed when the test fails.
+  std::unique_ptr<ChildProcess> StartDevbench(
+      const std::vector<std::string>& args,
+      const std::map<std::string, std::optional<std::string>>& extraEnvironment = {});
+  // True once the first instance started last runs its event loop with the tray icon shown.
+  bool WaitUntilReady();
+
+  // Runs xdotool on the test's display; its standard output.
+  std::string Xdotool(const std::vector<std::string>& args);
+  // The visible windows whose name matches the regular expression `name`.
+  std::vector<std::string> VisibleWindows(const std::string& name);
+  // The visible windows of devbench (by class: the tray icon has no name xdotool can match).
+  std::vector<std::string> VisibleProgramWindows();
+  struct Geometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+  };
+  Geometry WindowGeometry(const std::string& window);
+  bool MainWindowVisible();
+  // The tray icon once embedded in the tray host (trayer maps it then), or empty.
+  std::string TrayIconWindow();
+
+  // True when `window` (an id as xdotool prints it) sits inside the tray host.
+  bool IsInTray(const std::string& window);
+
+  std::filesystem::path ConfigFile() const;
+  std::filesystem::path LogFolder() const;
+  // The crash reports (YYYYMMDDhhmmss.dmp) in the configuration folder.
+  std::vector<std::filesystem::path> CrashReports() const;
+
+  // Prints the programs' output when the test failed.
+  void TearDown() override;
+
+  TempDir root_;
+  const std::filesystem::path runtimeFolder_;
+  const std::filesystem::path dataFolder_;
+  // What StartDevbench runs; a test may run a copy placed beside programs of its own.
+  std::filesystem::path executable_ = DEVBENCH_EXECUTABLE;
+
+ private:
+  std::unique_ptr<XDisplay> display_;
+  std::filesystem::path readyFile_;
+  std::vector<std::filesystem::path> outputs_;
+};
+
+// The keys config.ini holds after a save, in the order they are written.
+std::vector<std::string> KeysOfIniFile(const std::filesystem::path& file);
+
+}  // namespace devbench::test
