@@ -10,31 +10,30 @@ CloudAccount::CloudAccount(CConfigStore& store, const Clock& clock, MessageSink*
 
 ResultCode CloudAccount::RequestToken(const std::string& name, const std::string& password,
                                       DeveloperIdentity& target) const {
-  const ConfigValues config = store_.Values();
-  HttpRequest request;
-  request.kind = RequestKind::TokenByPassword;
-  request.url = config.login_url;
-  request.body =
-      "grant_type=password&username=" + FormEncode(name) + "&password=" + FormEncode(password);
-  request.authorization = "Basic " + config.client_id;
-  std::string body;
-  const ResultCode result = PerformTextRequest(request, body);
-  if (result != ResultOk) return result;
-  return ParseTokenAnswer(body, clock_.Now(), target);
+  return GrantToken(
+      RequestKind::TokenByPassword,
+      "grant_type=password&username=" + FormEncode(name) + "&password=" + FormEncode(password),
+      target);
 }
 
 ResultCode CloudAccount::RefreshToken(const std::string& refreshToken,
                                       DeveloperIdentity& target) const {
+  return GrantToken(RequestKind::TokenRefresh,
+                    "grant_type=refresh_token&refresh_token=" + FormEncode(refreshToken), target);
+}
+
+ResultCode CloudAccount::GrantToken(RequestKind kind, std::string body,
+                                    DeveloperIdentity& target) const {
   const ConfigValues config = store_.Values();
   HttpRequest request;
-  request.kind = RequestKind::TokenRefresh;
+  request.kind = kind;
   request.url = config.login_url;
-  request.body = "grant_type=refresh_token&refresh_token=" + FormEncode(refreshToken);
+  request.body = std::move(body);
   request.authorization = "Basic " + config.client_id;
-  std::string body;
-  const ResultCode result = PerformTextRequest(request, body);
+  std::string answer;
+  const ResultCode result = PerformTextRequest(request, answer);
   if (result != ResultOk) return result;
-  return ParseTokenAnswer(body, clock_.Now(), target);
+  return ParseTokenAnswer(answer, clock_.Now(), target);
 }
 
 ResultCode CloudAccount::QueryDeveloperId(const std::string& accessToken,

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "account/clock.h"
+#include "account/http_request.h"
 #include "app/message_sink.h"
 #include "config/config_store.h"
 #include "util/result_code.h"
@@ -33,6 +34,9 @@ class CloudAccount {
   CConfigStore& Store() const { return store_; }
 
  private:
+  // Both grants: a form POST to the token endpoint with the client credential.
+  ResultCode GrantToken(RequestKind kind, std::string body, DeveloperIdentity& target) const;
+
   CConfigStore& store_;
   const Clock& clock_;
   MessageSink* frame_;

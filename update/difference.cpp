@@ -109,8 +109,7 @@ std::string DifferenceDescriptionJson(const UpdateContext& context, const std::s
 ResultCode BuildDifferenceDescription(const UpdateEnvironment& env, UpdateContext& context) {
   ReportStep(env, context, "正在生成差异文件描述...");
   std::string token;
-  if (ResultCode r = env.account.GetValidAccessToken(token); r != ResultOk) {
-    context.updateFailText = Tr("获取用户信息失败");
+  if (ResultCode r = UpdateServiceToken(env, token, context.updateFailText); r != ResultOk) {
     return r;
   }
   context.diffJson = DifferenceDescriptionJson(context, token);
@@ -120,8 +119,7 @@ ResultCode BuildDifferenceDescription(const UpdateEnvironment& env, UpdateContex
 ResultCode UploadDifference(const UpdateEnvironment& env, UpdateContext& context) {
   ReportStep(env, context, "正在上传差异文件描述并拉取文件URI...");
   std::string token;
-  if (ResultCode r = env.account.GetValidAccessToken(token); r != ResultOk) {
-    context.updateFailText = Tr("获取用户信息失败");
+  if (ResultCode r = UpdateServiceToken(env, token, context.updateFailText); r != ResultOk) {
     return r;
   }
   HttpRequest request;

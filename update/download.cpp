@@ -58,8 +58,7 @@ ResultCode DownloadFiles(const UpdateEnvironment& env, UpdateContext& context) {
   ReportStep(env, context, "开始下载需更新的文件...");
   context.updateFailText = Tr("下载更新文件失败");
   std::string token;
-  if (ResultCode r = env.account.GetValidAccessToken(token); r != ResultOk) {
-    context.updateFailText = Tr("获取用户信息失败");
+  if (ResultCode r = UpdateServiceToken(env, token, context.updateFailText); r != ResultOk) {
     return r;
   }
 

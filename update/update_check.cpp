@@ -68,8 +68,7 @@ void CheckForUpdate(const UpdateEnvironment& env, UpdateContext& context) {
   context.checkFailText = Tr("对不起，检测失败，请稍后再试！");
   ResultCode result = ResultFailed;
   std::string token;
-  if (ResultCode r = env.account.GetValidAccessToken(token); r != ResultOk) {
-    context.checkFailText = Tr("获取用户信息失败");
+  if (ResultCode r = UpdateServiceToken(env, token, context.checkFailText); r != ResultOk) {
     result = r;
   } else {
     Json::Value json;

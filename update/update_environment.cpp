@@ -13,6 +13,13 @@ std::filesystem::path DefaultUpdateCookieFile() {
   return platform::CommonAppDataFolder() / "tarnvale" / "sdk" / "cookie_code.dat";
 }
 
+ResultCode UpdateServiceToken(const UpdateEnvironment& env, std::string& token,
+                              std::string& failText) {
+  const ResultCode result = env.account.GetValidAccessToken(token);
+  if (result != ResultOk) failText = Tr("获取用户信息失败");
+  return result;
+}
+
 void ReportStep(const UpdateEnvironment& env, UpdateContext& context, const std::string& source) {
   SendStepText(env, context, Tr(source));
 }

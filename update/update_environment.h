@@ -30,6 +30,11 @@ struct UpdateEnvironment {
 std::filesystem::path DefaultDownloadFolder();
 std::filesystem::path DefaultUpdateCookieFile();
 
+// The access token for a request to the update service; when none can be had, `failText` says
+// so and the result is the sign-in's.
+ResultCode UpdateServiceToken(const UpdateEnvironment& env, std::string& token,
+                              std::string& failText);
+
 // Stores the translated step line in the context and shows it in the update log.
 void ReportStep(const UpdateEnvironment& env, UpdateContext& context, const std::string& source);
 // The same for a line that is already formatted and translated.
