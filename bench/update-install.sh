@@ -8,7 +8,7 @@
 set -euo pipefail
 : "${BUILD_DIR:?set BUILD_DIR to a Release build directory}"
 work=$(mktemp -d)
-source "$(dirname "$0")/sim_session.sh"
+source "$(dirname "$0")/lib/sim_session.sh"
 
 "$BUILD_DIR/bin/devbench-vendor-sim" generate --files 2000 --bytes 450000000 --out "$work/catalog" >/dev/null
 start_sim --catalog "$work/catalog"
