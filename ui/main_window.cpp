@@ -20,6 +20,7 @@
 #include "ui/tool_launcher.h"
 #include "ui/tool_table.h"
 #include "ui/translate_layout.h"
+#include "ui/update_pages.h"
 #include "ui/window_frame.h"
 #include "ui_XML_MAINWND.h"
 
@@ -61,6 +62,17 @@ CDlgMain::CDlgMain(MainWindowServices services, QWidget* parent)
     ui_->listbox_left->item(i)->setIcon(ToolIcon(kListIconStates[static_cast<std::size_t>(i)]));
   }
 
+  UpdateAreaServices updateServices;
+  updateServices.store = services_.store;
+  updateServices.account = services_.account;
+  updateServices.frame = services_.frame;
+  updateServices.releaseSingleInstance = services_.releaseSingleInstance;
+  updateServices.updated = [this] {
+    RefreshIdentity();
+    RefreshToolVersions();
+  };
+  updatePages_ = std::make_unique<UpdatePages>(this, *ui_, std::move(updateServices));
+
   ConnectClicks(this, [this](const std::string& name) { OnClick(name); });
   connect(ui_->listbox_left, &QListWidget::currentRowChanged, this, [this](int row) {
     if (row >= 0) ui_->tab_right->setCurrentIndex(row);
@@ -81,7 +93,6 @@ CDlgMain::CDlgMain(MainWindowServices services, QWidget* parent)
   });
 
   RefreshIdentity();
-  RefreshSdkVersionHeader();
   RefreshToolVersions();
   RefreshToolButtons();
   ApplyDescriptionLanguage();
@@ -105,7 +116,7 @@ std::span<const ClickRoute<CDlgMain>> CDlgMain::ClickRoutes() {
 }
 
 void CDlgMain::OnClick(const std::string& name) {
-  if (DispatchClick(this, name, ClickRoutes())) return;
+  if (DispatchClick(this, name, ClickRoutes()) || updatePages_->OnClick(name)) return;
   for (const ToolButton& button : ToolButtons()) {
     if (button.name == name) return StartTool(button);
   }

@@ -17,7 +17,10 @@ class XML_MAINWND;
 namespace devbench {
 
 class CConfigStore;
+class CloudAccount;
 class MainWindowActions;
+class MessageSink;
+class UpdatePages;
 class ToolLauncher;
 struct ToolButton;
 
@@ -32,6 +35,14 @@ struct MainWindowServices {
   ToolLauncher* launcher = nullptr;
   // The administrator check; empty means platform::IsRunningAsAdmin.
   std::function<bool()> isRunningAsAdmin;
+  // The account the update check and the update get their tokens from; null means one on
+  // `store`.
+  const CloudAccount* account = nullptr;
+  // After an update replaced this program: `frame` is told to end it, once
+  // `releaseSingleInstance` let the new one start (empty means
+  // platform::ReleaseSingleInstanceLock).
+  MessageSink* frame = nullptr;
+  std::function<void()> releaseSingleInstance;
 };
 
 // The main window (layout XML_MAINWND): the signed-in developer, the six tool pages with their
@@ -76,7 +87,6 @@ class CDlgMain : public QWidget {
 
   void RefreshToolButtons();
   void ApplyDescriptionLanguage();
-  void RefreshSdkVersionHeader();
   void StartTool(const ToolButton& button);
   std::string ToolBaseFolder(const ToolButton& button) const;
 
@@ -86,6 +96,7 @@ class CDlgMain : public QWidget {
 
   MainWindowServices services_;
   std::unique_ptr<Ui::XML_MAINWND> ui_;
+  std::unique_ptr<UpdatePages> updatePages_;  // after ui_: its worker ends before the widgets go
   QMenu* mainMenu_ = nullptr;
   QPropertyAnimation* fade_ = nullptr;
   bool shownBefore_ = false;

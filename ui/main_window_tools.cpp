@@ -1,5 +1,4 @@
-// The tool pages of the main window: versions, start buttons, descriptions, and the SDK version
-// header of the update area.
+// The tool pages of the main window: versions, start buttons and descriptions.
 #include <QLabel>
 #include <QTextEdit>
 #include <system_error>
@@ -64,21 +63,6 @@ void CDlgMain::ApplyDescriptionLanguage() {
     if (auto* control = FindControlAs<QTextEdit>(this, description.control, "richedit")) {
       LoadRichText(control, DescriptionName(description.topic, language));
     }
-  }
-}
-
-// Without an installed SDK the update area asks which version to install, and the left button
-// downloads rather than updates.
-void CDlgMain::RefreshSdkVersionHeader() {
-  const std::string version = Values().sdk_version;
-  const bool installed = !version.empty();
-  ui_->cbx_sdkversion->setVisible(!installed);
-  ui_->txt_sdk_version_tip->setVisible(!installed);
-  ui_->txt_sdk_version->setVisible(installed);
-  if (installed) {
-    ui_->txt_sdk_version->setText(ToQ(version));
-  } else {
-    ui_->btn_left_check_update->setText(ToQ(Tr("下载SDK")));
   }
 }
 

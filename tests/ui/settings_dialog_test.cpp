@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/hot_key_text.h"
+#include "app/translator.h"
+#include "config/config_store.h"
+#include "tests/support/temp_dir.h"
+#include "ui/find_control.h"
+#include "ui/message_box.h"
+#include "ui/qt_text.h"
+#include "ui/settings_dialog.h"
+
+namespace devbench {
+namespace {
+
+TEST(HotKeySequenceTest, KeysSurviveTheTripThroughTheStoredText) {
+  struct Case {
+    QKeySequence sequence;
+    const char* text;
+  } cases[] = {
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12), "Ctrl+Shift+F12"},
+      {QKeySequence(Qt::ALT | Qt::Key_B), "Alt+B"},
+      {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_End), "Ctrl+Alt+End"},
+      {QKeySequence(Qt::ALT | Qt::Key_7), "Alt+7"},
+      {QKeySequence(Qt::KeypadModifier | Qt::Key_Plus), "Num +"},
+  };
+  for (const Case& c : cases) {
+    const std::uint32_t hotKey = HotKeyFromSequence(c.sequence);
+    const std::string text = FormatHotKeyText(static_cast<std::uint16_t>(hotKey >> 16),
+                                              static_cast<std::uint16_t>(hotKey & 0xFFFF));
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(ParseHotKeyText(text), hotKey) << c.text;
+    EXPECT_EQ(SequenceFromHotKey(hotKey), c.sequence) << c.text;
+  }
+}
+
+// A configuration in a temporary folder, the autostart entry beside it, recorded hooks and
+// message boxes answered as the test says.
+class SettingsDialogTest : public ::testing::Test {
+ protected:
+  SettingsDialogTest() : store_(temp_ / "config.ini") {
+    InstallTranslator(0);
+    setenv("DEVBENCH_AUTOSTART_DIR", (temp_ / "autostart").c_str(), 1);
+    SetMessageBoxHook([this](CMessageBox& box) {
+      messages_.push_back(FromQ(box.Text()));
+      FindControlAs<QPushButton>(&box, answer_, "imgbtn")->click();
+    });
+    hooks_.registerHotKey = [this] { ++registered_; };
+    hooks_.restartElevated = [this](const std::string& params) { restarts_.push_back(params); };
+    hooks_.isRunningAsAdmin = [this] { return admin_; };
+  }
+  ~SettingsDialogTest() override {
+    SetMessageBoxHook({});
+    unsetenv("DEVBENCH_AUTOSTART_DIR");
+  }
+
+  template <class T>
+  static T* Control(QWidget& dialog, const char* name, const char* kind) {
+    return FindControlAs<T>(&dialog, name, kind);
+  }
+
+  test::TempDir temp_;
+  CConfigStore store_;
+  SettingsHooks hooks_;
+  const char* answer_ = "btn_cancel";
+  bool admin_ = false;
+  int registered_ = 0;
+  std::vector<std::string> restarts_;
+  std::vector<std::string> messages_;
+};
+
+TEST_F(SettingsDialogTest, OpensWithTheStoredValuesAndAsksNothing) {
+  store_.Modify([](ConfigValues& v) {
+    v.language_index = 2;
+    v.bBootAutoStart = 1;
+    v.openToolHotKey = "Ctrl+Alt+End";
+  });
+  CDlgSetting dialog(nullptr, store_, hooks_);
+  EXPECT_EQ(Control<QComboBox>(dialog, "cbx_lang", "combobox")->currentIndex(), 2);
+  EXPECT_TRUE(Control<QCheckBox>(dialog, "ck_auto_start", "check")->isChecked());
+  EXPECT_EQ(Control<QKeySequenceEdit>(dialog, "ht_open_tool_hot_key", "hotkey")->keySequence(),
+            QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_End));
+  EXPECT_EQ(Control<QLabel>(dialog, "txt_version", "text")->text(), "2.2.0.34966");
+  EXPECT_TRUE(messages_.empty());
+
+  Control<QListWidget>(dialog, "lb_main", "listbox")->setCurrentRow(2);
+  EXPECT_EQ(Control<QStackedWidget>(dialog, "tab_main", "tabctrl")->currentIndex(), 2);
+}
+
+TEST_F(SettingsDialogTest, SetWritesTheHotKeyTextAndRegistersIt) {
+  CDlgSetting dialog(nullptr, store_, hooks_);
+  Control<QKeySequenceEdit>(dialog, "ht_open_tool_hot_key", "hotkey")
+      ->setKeySequence(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12));
+  Control<QPushButton>(dialog, "btn_hot_key_set", "imgbtn")->click();
+  EXPECT_EQ(store_.Values().openToolHotKey, "Ctrl+Shift+F12");
+  EXPECT_EQ(registered_, 1);
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(SettingsDialogTest, LanguageIsSavedAtOnceAndOkRestarts) {
+  struct Case {
+    const char* answer;
+    std::size_t restarts;
+  } cases[] = {{"btn_cancel", 0}, {"btn_ok", 1}};
+  for (const Case& c : cases) {
+    answer_ = c.answer;
+    restarts_.clear();
+    store_.Modify([](ConfigValues& v) { v.language_index = 0; });
+    CDlgSetting dialog(nullptr, store_, hooks_);
+    Control<QComboBox>(dialog, "cbx_lang", "combobox")->setCurrentIndex(1);
+    EXPECT_EQ(CConfigStore(temp_ / "config.ini").Values().language_index, 1) << c.answer;
+    EXPECT_EQ(restarts_.size(), c.restarts) << c.answer;
+  }
+  EXPECT_EQ(messages_.size(), 2u);
+}
+
+TEST_F(SettingsDialogTest, AutostartChangesOnlyWithAdministratorRights) {
+  struct Case {
+    bool admin;
+    const char* answer;
+    int stored;
+    bool ticked;
+    std::size_t boxes;
+    std::size_t restarts;
+  } cases[] = {
+      {false, "btn_cancel", 0, false, 1, 0},
+      {false, "btn_ok", 0, false, 1, 1},
+      {true, "btn_cancel", 1, true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    admin_ = c.admin;
+    answer_ = c.answer;
+    messages_.clear();
+    restarts_.clear();
+    store_.Modify([](ConfigValues& v) { v.bBootAutoStart = 0; });
+    CDlgSetting dialog(nullptr, store_, hooks_);
+    auto* box = Control<QCheckBox>(dialog, "ck_auto_start", "check");
+    box->click();
+    EXPECT_EQ(box->isChecked(), c.ticked) << c.admin << c.answer;
+    EXPECT_EQ(store_.Values().bBootAutoStart, c.stored) << c.admin << c.answer;
+    EXPECT_EQ(messages_.size(), c.boxes) << c.admin << c.answer;
+    EXPECT_EQ(restarts_.size(), c.restarts) << c.admin << c.answer;
+  }
+  const std::string entry = test::ReadFileBytes(temp_ / "autostart" / "devbench.desktop");
+  EXPECT_NE(entry.find(" -hide"), std::string::npos) << entry;
+}
+
+}  // namespace
+}  // namespace devbench

@@ -1,0 +1,300 @@
+// The update area of the main window driven through a whole check and update against the
+// vendor simulator.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <set>
+
+#include "account/sign_in.h"
+#include "tests/support/account_fixture.h"
+#include "ui/find_control.h"
+#include "ui/main_window.h"
+#include "ui/message_box.h"
+#include "ui/qt_text.h"
+#include "ui/tool_launcher.h"
+#include "ui/update_log.h"
+#include "update/update_context.h"
+
+namespace devbench {
+namespace {
+
+constexpr int kPageIntro = 0;
+constexpr int kPageChecking = 1;
+constexpr int kPageCurrent = 2;
+constexpr int kPageCheckFailed = 3;
+constexpr int kPageNewVersion = 4;
+constexpr int kPageLog = 5;
+// Generous: the update downloads and runs scripts; the wait ends as soon as the page changes.
+constexpr int kWorkerTimeoutMs = 60'000;
+
+class SilentLauncher : public ToolLauncher {
+ public:
+  void StartProgram(const std::filesystem::path&, const std::string&) override {}
+  void Open(const std::string&) override {}
+  void ShowFolder(const std::filesystem::path&) override {}
+};
+
+// A signed-in developer, a configuration pointed at the simulator, and a main window on it whose
+// message boxes are answered with OK and written down.
+class UpdatePagesTest : public test::AccountFixture {
+ protected:
+  UpdatePagesTest() {
+    setenv("DEVBENCH_RECORD_FILE", (dir_ / "calls.log").c_str(), 1);
+    store_.Modify([this](ConfigValues& v) { v.install_path = install_.string() + "/"; });
+    DeveloperIdentity identity;
+    EXPECT_EQ(SignIn(account_, test::kDeveloper, test::kPassword, identity), ResultOk);
+    store_.SetDeveloperIdentity(identity);
+    // The older build has no new program executable, so the update ends with a report instead
+    // of handing over to the updater.
+    EXPECT_TRUE(sim_.SetSettings(R"({"offer_version":"2.0.0.0"})"));
+    SetMessageBoxHook([this](CMessageBox& box) {
+      messages_.push_back(FromQ(box.Text()));
+      FindControlAs<QPushButton>(&box, "btn_ok", "imgbtn")->click();
+    });
+  }
+  ~UpdatePagesTest() override {
+    SetMessageBoxHook({});
+    unsetenv("DEVBENCH_RECORD_FILE");
+  }
+
+  void OpenWindow() {
+    MainWindowServices services;
+    services.store = &store_;
+    services.account = &account_;
+    services.frame = &frame_;
+    services.launcher = &launcher_;
+    services.isRunningAsAdmin = [] { return true; };
+    window_ = std::make_unique<CDlgMain>(std::move(services));
+  }
+
+  QWidget* Control(const char* name, const char* kind) const {
+    QWidget* control = FindControl(window_.get(), name, kind);
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+  }
+  void Click(const char* name) { qobject_cast<QAbstractButton*>(Control(name, "button"))->click(); }
+  QString Text(const char* name, const char* kind) const {
+    return Control(name, kind)->property("text").toString();
+  }
+  int Page() const { return Control("tab_update", "tabctrl")->property("currentIndex").toInt(); }
+  bool LeftColumnEnabled() const {
+    return Control("listbox_left", "listbox")->isEnabled() &&
+           Control("btn_deveoper_login", "link")->isEnabled();
+  }
+  QListView* LogView() const { return qobject_cast<QListView*>(Control("lv_log_fix", "listview")); }
+  const CAdapterUpdateLog& Log() const {
+    return *qobject_cast<const CAdapterUpdateLog*>(LogView()->model());
+  }
+  std::vector<std::string> LogTexts() const {
+    std::vector<std::string> texts;
+    for (const auto& row : Log().Rows()) texts.push_back(FromQ(row.text));
+    return texts;
+  }
+
+  // Starts a check and waits until its result is on screen.
+  void Check() {
+    Click("btn_right_check_update");
+    EXPECT_EQ(Page(), kPageChecking);
+    EXPECT_FALSE(LeftColumnEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(Page() != kPageChecking, kWorkerTimeoutMs);
+  }
+
+  // Accepts the offered update and waits until it has reported.
+  void Update() {
+    Click("btn_update_now");
+    EXPECT_EQ(Page(), kPageLog);
+    QTRY_COMPARE_WITH_TIMEOUT(Text("btn_return_update_first_page_update_end", "button"),
+                              ToQ(Tr("返回")), kWorkerTimeoutMs);
+  }
+
+  std::filesystem::path install_ = dir_ / "install";
+  SilentLauncher launcher_;
+  std::vector<std::string> messages_;
+  std::unique_ptr<CDlgMain> window_;
+};
+
+// Each file keeps one progress row, rewritten in place, while step lines go below the newest row.
+TEST(UpdateLogTest, ProgressRowsAreRewrittenInPlace) {
+  CAdapterUpdateLog log;
+  log.Reset();
+  FileProgress a;
+  FileProgress b;
+  auto progress = [&log](FileProgress& p, const char* text) {
+    p.progressText = text;
+    log.ShowProgress(p);
+  };
+  log.AppendLine("start", LogKind::kStep);
+  progress(a, "a 10%");
+  progress(a, "a 60%");
+  log.AppendLine("cached c", LogKind::kStep);
+  progress(b, "b 5%");
+  progress(a, "a 100%");
+  progress(b, "b 100%");
+  log.AppendLine("failed", LogKind::kFailure);
+
+  std::vector<std::string> texts;
+  for (const auto& row : log.Rows()) texts.push_back(FromQ(row.text));
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{"start", "a 100%", "cached c", "b 100%", "failed", ""}));
+  EXPECT_EQ(a.logRow, 1);
+  EXPECT_EQ(b.logRow, 3);
+  EXPECT_EQ(log.Rows()[4].kind, LogKind::kFailure);
+  EXPECT_EQ(log.data(log.index(4), Qt::ForegroundRole).value<QColor>(), QColor("#ff0000"));
+  EXPECT_EQ(log.data(log.index(1), Qt::ForegroundRole).value<QColor>(), QColor("#444444"));
+
+  log.Reset();
+  EXPECT_EQ(log.rowCount(), 1) << "a new update starts with the blank row only";
+}
+
+TEST_F(UpdatePagesTest, FirstInstallationRunsFromCheckToLogAndBack) {
+  OpenWindow();
+  EXPECT_FALSE(Control("cbx_sdkversion", "combobox")->isHidden());
+  EXPECT_TRUE(Control("txt_sdk_version", "text")->isHidden());
+  EXPECT_EQ(Page(), kPageIntro);
+
+  Check();
+  ASSERT_EQ(Page(), kPageNewVersion) << FromQ(Text("txt_check_fail_reasion", "text"));
+  EXPECT_EQ(Text("txt_new_sdk_version", "text"), "2.0.0.0");
+  EXPECT_FALSE(
+      qobject_cast<QTextEdit*>(Control("edit_changelog", "richedit"))->toPlainText().isEmpty());
+  EXPECT_TRUE(messages_.empty()) << "same developer, no change of status";
+
+  Update();
+  EXPECT_EQ(Page(), kPageLog);
+  const std::vector<std::string> texts = LogTexts();
+  ASSERT_GE(texts.size(), 3u);
+  EXPECT_EQ(texts.back(), "") << "the blank row stays below the last line";
+  EXPECT_EQ(texts[texts.size() - 2], "已成功更新啦！");
+  EXPECT_EQ(Log().Rows()[texts.size() - 2].kind, LogKind::kSuccess);
+  EXPECT_EQ(texts.front(), "正在解析本地文件描述...");
+
+  // One progress row per file, finished at 100%, with the later steps below the last of them.
+  std::set<std::string> files;
+  std::size_t lastProgress = 0;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const auto at = texts[i].find("当前正在下载");
+    if (at == std::string::npos) continue;
+    const std::string file = texts[i].substr(at, texts[i].rfind('(') - at);
+    EXPECT_TRUE(files.insert(file).second) << "second row for " << texts[i];
+    EXPECT_TRUE(texts[i].ends_with("(100%)...")) << texts[i];
+    lastProgress = i;
+  }
+  EXPECT_FALSE(files.empty());
+  EXPECT_NE(std::find(texts.begin() + static_cast<long>(lastProgress), texts.end(),
+                      "开始拷贝更新文件至安装目录..."),
+            texts.end());
+
+  // The header now shows the installed version; the left button keeps its first-run text.
+  EXPECT_TRUE(Control("cbx_sdkversion", "combobox")->isHidden());
+  EXPECT_EQ(Text("txt_sdk_version", "text"), "2.0.0.0");
+  EXPECT_EQ(Text("btn_left_check_update", "button"), ToQ(Tr("下载SDK")));
+  EXPECT_TRUE(std::filesystem::exists(install_ / "all_file_json.json"));
+
+  EXPECT_FALSE(LeftColumnEnabled());
+  Click("btn_return_update_first_page_update_end");
+  EXPECT_EQ(Page(), kPageIntro);
+  EXPECT_TRUE(LeftColumnEnabled());
+  EXPECT_EQ(LogTexts(), texts) << "the log keeps its rows until the next update";
+
+  // Installed and current now.
+  Check();
+  EXPECT_EQ(Page(), kPageCurrent);
+  Click("btn_return_update_first_page");
+  EXPECT_EQ(Page(), kPageIntro);
+  EXPECT_TRUE(LeftColumnEnabled());
+}
+
+TEST_F(UpdatePagesTest, FailedChecksShowTheirTextAndLeadBack) {
+  struct Case {
+    const char* faults;  // simulator faults of this case, or null
+    bool deadServer;     // the check asks a port nobody listens on
+    const char* expected;
+  } cases[] = {
+      {R"({"faults":[{"route":"update_check","fault":"not_json"}]})", false,
+       "对不起，检测失败，请稍后再试！"},
+      {R"({"faults":[{"route":"update_check","fault":"body",)"
+       R"("body":"{\"returnCode\":5,\"returnMsg\":\"busy\"}"}]})",
+       false, "busy"},
+      {nullptr, true, "网络超时"},
+  };
+  OpenWindow();
+  for (const Case& c : cases) {
+    ASSERT_TRUE(sim_.SetFaults(c.faults != nullptr ? c.faults : R"({"faults":[]})"));
+    if (c.deadServer) {
+      store_.Modify([](ConfigValues& v) { v.check_sdk_update_url = "https://127.0.0.1:1/x"; });
+    }
+    Check();
+    EXPECT_EQ(Page(), kPageCheckFailed) << c.expected;
+    EXPECT_EQ(FromQ(Text("txt_check_fail_reasion", "text")), c.expected);
+    Click("btn_return_update_first_page_failed");
+    EXPECT_EQ(Page(), kPageIntro);
+    EXPECT_TRUE(LeftColumnEnabled());
+  }
+  EXPECT_TRUE(messages_.empty()) << "failures are shown on the page only";
+}
+
+TEST_F(UpdatePagesTest, DeveloperWhoBecameFullIsToldAndAlwaysOffered) {
+  store_.Modify([](ConfigValues& v) {
+    v.developer_id = "0300000000000009";
+    v.sdk_version = "2.0.0.0";
+  });
+  OpenWindow();
+  Check();
+  ASSERT_EQ(Page(), kPageNewVersion);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], Tr("恭喜您已由Demo开发者转为正式开发者，请更新正式SDK以继续使用！"));
+  EXPECT_EQ(store_.Values().force_update, 1);
+
+  // Declined: the next check starts afresh and still offers the update.
+  Click("btn_return_update_first_page_later");
+  EXPECT_EQ(Page(), kPageIntro);
+  EXPECT_TRUE(LeftColumnEnabled());
+  store_.Modify([](ConfigValues& v) { v.developer_id = test::kDeveloperId; });
+  Check();
+  EXPECT_EQ(Page(), kPageNewVersion);
+  EXPECT_EQ(messages_.size(), 1u);
+}
+
+TEST_F(UpdatePagesTest, CancelStopsBetweenStepsAndOnlyThenLeadsBack) {
+  OpenWindow();
+  Check();
+  ASSERT_EQ(Page(), kPageNewVersion);
+  // The user presses the end button (twice) as soon as the download starts.
+  bool pressed = false;
+  QObject::connect(&Log(), &QAbstractItemModel::rowsInserted, window_.get(), [&] {
+    if (pressed || LogTexts().size() < 2) return;
+    if (LogTexts()[LogTexts().size() - 2] != "开始下载需更新的文件...") return;
+    pressed = true;
+    Click("btn_return_update_first_page_update_end");
+    Click("btn_return_update_first_page_update_end");
+    EXPECT_EQ(Page(), kPageLog) << "a running update is only asked to stop";
+  });
+  Update();
+  EXPECT_TRUE(pressed);
+  const std::vector<std::string> texts = LogTexts();
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts[texts.size() - 2], "更新已取消");
+  EXPECT_EQ(Log().Rows()[texts.size() - 2].kind, LogKind::kFailure);
+  EXPECT_FALSE(std::filesystem::exists(install_ / "all_file_json.json"));
+  EXPECT_TRUE(store_.Values().sdk_version.empty());
+
+  Click("btn_return_update_first_page_update_end");
+  EXPECT_EQ(Page(), kPageIntro);
+}
+
+// Closing the program while a worker waits for the window must neither hang nor run a handler on
+// a window that is going away.
+TEST_F(UpdatePagesTest, WindowDestroyedWhileAWorkerReports) {
+  OpenWindow();
+  Click("btn_right_check_update");
+  QTRY_VERIFY_WITH_TIMEOUT(!Requests("update_check").empty(), kWorkerTimeoutMs);
+  window_.reset();
+  EXPECT_TRUE(messages_.empty());
+}
+
+}  // namespace
+}  // namespace devbench

@@ -1,0 +1,187 @@
+#include "ui/settings_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeySequenceEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <array>
+
+#include "app/hot_key_text.h"
+#include "config/config_store.h"
+#include "platform/privileges.h"
+#include "ui/message_box.h"
+#include "ui/placement.h"
+#include "ui/qt_text.h"
+#include "ui/tool_icons.h"
+#include "ui/translate_layout.h"
+#include "ui/window_frame.h"
+#include "ui_XML_SETTING.h"
+
+namespace devbench {
+
+namespace {
+
+constexpr char kVersionText[] = "2.2.0.34966";
+
+// Windows key codes of the keys whose Qt key is not the code itself.
+struct KeyCode {
+  Qt::Key key;
+  std::uint16_t code;
+  bool keypad;
+};
+
+constexpr std::array<KeyCode, 20> kKeyCodes = {{
+    {Qt::Key_Backspace, 0x08, false}, {Qt::Key_Tab, 0x09, false},
+    {Qt::Key_Return, 0x0D, false},    {Qt::Key_Pause, 0x13, false},
+    {Qt::Key_Escape, 0x1B, false},    {Qt::Key_Space, 0x20, false},
+    {Qt::Key_PageUp, 0x21, false},    {Qt::Key_PageDown, 0x22, false},
+    {Qt::Key_End, 0x23, false},       {Qt::Key_Home, 0x24, false},
+    {Qt::Key_Left, 0x25, false},      {Qt::Key_Up, 0x26, false},
+    {Qt::Key_Right, 0x27, false},     {Qt::Key_Down, 0x28, false},
+    {Qt::Key_Print, 0x2C, false},     {Qt::Key_Insert, 0x2D, false},
+    {Qt::Key_Delete, 0x2E, false},    {Qt::Key_Asterisk, 0x6A, true},
+    {Qt::Key_Plus, 0x6B, true},       {Qt::Key_Period, 0x6E, true},
+}};
+constexpr std::uint16_t kCodeNumpad0 = 0x60;
+constexpr std::uint16_t kCodeF1 = 0x70;
+constexpr int kFunctionKeys = 24;
+
+std::uint16_t KeyToCode(Qt::Key key, bool keypad) {
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) {
+    return static_cast<std::uint16_t>(keypad ? kCodeNumpad0 + (key - Qt::Key_0) : key);
+  }
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<std::uint16_t>(key);
+  if (key >= Qt::Key_F1 && key < Qt::Key_F1 + kFunctionKeys) {
+    return static_cast<std::uint16_t>(kCodeF1 + (key - Qt::Key_F1));
+  }
+  for (const KeyCode& entry : kKeyCodes) {
+    if (entry.key == key && (entry.keypad == keypad || !entry.keypad)) return entry.code;
+  }
+  return 0;
+}
+
+QKeyCombination CodeToKey(std::uint16_t code) {
+  if ((code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z')) {
+    return QKeyCombination(static_cast<Qt::Key>(code));
+  }
+  if (code >= kCodeNumpad0 && code < kCodeNumpad0 + 10) {
+    return QKeyCombination(Qt::KeypadModifier,
+                           static_cast<Qt::Key>(Qt::Key_0 + code - kCodeNumpad0));
+  }
+  if (code >= kCodeF1 && code < kCodeF1 + kFunctionKeys) {
+    return QKeyCombination(static_cast<Qt::Key>(Qt::Key_F1 + code - kCodeF1));
+  }
+  for (const KeyCode& entry : kKeyCodes) {
+    if (entry.code == code) {
+      return QKeyCombination(entry.keypad ? Qt::KeypadModifier : Qt::NoModifier, entry.key);
+    }
+  }
+  return QKeyCombination(Qt::Key_unknown);
+}
+
+}  // namespace
+
+std::uint32_t HotKeyFromSequence(const QKeySequence& sequence) {
+  if (sequence.isEmpty()) return 0;
+  const QKeyCombination combination = sequence[0];
+  const Qt::KeyboardModifiers qtModifiers = combination.keyboardModifiers();
+  std::uint16_t modifiers = 0;
+  if (qtModifiers & Qt::AltModifier) modifiers |= kModAlt;
+  if (qtModifiers & Qt::ControlModifier) modifiers |= kModControl;
+  if (qtModifiers & Qt::ShiftModifier) modifiers |= kModShift;
+  const std::uint16_t code =
+      KeyToCode(combination.key(), (qtModifiers & Qt::KeypadModifier) != Qt::NoModifier);
+  return static_cast<std::uint32_t>(modifiers) << 16 | code;
+}
+
+QKeySequence SequenceFromHotKey(std::uint32_t hotKey) {
+  const auto code = static_cast<std::uint16_t>(hotKey & 0xFFFF);
+  const auto modifiers = static_cast<std::uint16_t>(hotKey >> 16);
+  if (code == 0) return {};
+  const QKeyCombination key = CodeToKey(code);
+  Qt::KeyboardModifiers qtModifiers = key.keyboardModifiers();
+  if (modifiers & kModAlt) qtModifiers |= Qt::AltModifier;
+  if (modifiers & kModControl) qtModifiers |= Qt::ControlModifier;
+  if (modifiers & kModShift) qtModifiers |= Qt::ShiftModifier;
+  return QKeySequence(QKeyCombination(qtModifiers, key.key()));
+}
+
+CDlgSetting::CDlgSetting(QWidget* owner, CConfigStore& store, SettingsHooks hooks)
+    : QDialog(owner),
+      store_(store),
+      hooks_(std::move(hooks)),
+      ui_(std::make_unique<Ui::XML_SETTING>()) {
+  ui_->setupUi(this);
+  TranslateLayout(this);
+  ApplyWindowFrame(this, ui_->frame_body, ui_->caption_title);
+  ui_->btn_close->setIcon(CaptionIcon(CaptionGlyph::kClose));
+
+  const ConfigValues values = store_.Values();
+  connect(ui_->lb_main, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (row >= 0) ui_->tab_main->setCurrentIndex(row);
+  });
+  ui_->lb_main->setCurrentRow(0);
+  // Showing the stored language is not a change: subscribe only afterwards.
+  ui_->cbx_lang->setCurrentIndex(values.language_index);
+  connect(ui_->cbx_lang, &QComboBox::currentIndexChanged, this, &CDlgSetting::OnLanguageChanged);
+  ui_->ck_auto_start->setChecked(values.bBootAutoStart != 0);
+  connect(ui_->ck_auto_start, &QCheckBox::clicked, this, &CDlgSetting::OnAutoStartClicked);
+  ui_->ht_open_tool_hot_key->setKeySequence(
+      SequenceFromHotKey(ParseHotKeyText(values.openToolHotKey)));
+  ui_->txt_version->setText(ToQ(kVersionText));
+
+  connect(ui_->btn_hot_key_set, &QPushButton::clicked, this, &CDlgSetting::OnHotKeySet);
+  connect(ui_->btn_close, &QPushButton::clicked, this, &CDlgSetting::reject);
+}
+
+CDlgSetting::~CDlgSetting() = default;
+
+void CDlgSetting::reject() { done(2); }
+
+void CDlgSetting::OnLanguageChanged(int index) {
+  store_.Modify([index](ConfigValues& v) { v.language_index = index; });
+  store_.Save();
+  // The window texts were translated when each window was built: only a restart changes them.
+  if (ShowMessage(this, Tr("语言设置成功，重启程序后生效，请确定是否立即重启？"), Tr("提示"),
+                  MessageButtons::kOkCancel) == kMessageOk) {
+    hooks_.restartElevated("");
+  }
+}
+
+void CDlgSetting::OnAutoStartClicked(bool ticked) {
+  if (IsAdmin()) {
+    store_.Modify([ticked](ConfigValues& v) { v.bBootAutoStart = ticked ? 1 : 0; });
+    store_.ApplyAutoStart();
+    return;
+  }
+  if (ShowMessage(this, Tr("修改此项需要管理员权限，请确定是否以管理员权限重启该程序？"),
+                  Tr("提示"), MessageButtons::kOkCancel) == kMessageOk) {
+    hooks_.restartElevated("");
+  }
+  // Without the rights nothing changed, so the mark goes back to what is stored.
+  ui_->ck_auto_start->setChecked(!ticked);
+}
+
+void CDlgSetting::OnHotKeySet() {
+  const std::uint32_t hotKey = HotKeyFromSequence(ui_->ht_open_tool_hot_key->keySequence());
+  const std::string text = FormatHotKeyText(static_cast<std::uint16_t>(hotKey >> 16),
+                                            static_cast<std::uint16_t>(hotKey & 0xFFFF));
+  store_.Modify([&text](ConfigValues& v) { v.openToolHotKey = text; });
+  // A key the system refuses is kept anyway and nothing is said about it.
+  hooks_.registerHotKey();
+}
+
+bool CDlgSetting::IsAdmin() const {
+  return hooks_.isRunningAsAdmin ? hooks_.isRunningAsAdmin() : platform::IsRunningAsAdmin();
+}
+
+void RunSettingsDialog(QWidget* owner, CConfigStore& store, const SettingsHooks& hooks) {
+  CDlgSetting dialog(owner, store, hooks);
+  CentreWindow(&dialog);
+  dialog.exec();
+}
+
+}  // namespace devbench

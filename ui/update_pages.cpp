@@ -1,0 +1,201 @@
+#include "ui/update_pages.h"
+
+#include <array>
+
+#include "account/cloud_account.h"
+#include "config/config_store.h"
+#include "platform/single_instance.h"
+#include "ui/message_box.h"
+#include "ui/qt_text.h"
+#include "ui_XML_MAINWND.h"
+#include "update/run_update.h"
+#include "update/update_check.h"
+#include "update/update_context.h"
+#include "update/update_environment.h"
+#include "util/ascii_case.h"
+
+namespace devbench {
+
+namespace {
+
+// The inner pages of tab_update, in layout order.
+constexpr int kPageIntro = 0;
+constexpr int kPageChecking = 1;
+constexpr int kPageCurrent = 2;
+constexpr int kPageCheckFailed = 3;
+constexpr int kPageNewVersion = 4;
+constexpr int kPageLog = 5;
+
+}  // namespace
+
+UpdatePages::UpdatePages(QWidget* window, Ui::XML_MAINWND& ui, UpdateAreaServices services)
+    : window_(window),
+      ui_(ui),
+      services_(std::move(services)),
+      log_(new CAdapterUpdateLog(ui.lv_log_fix)),
+      worker_([this](const Message& message) { OnMessage(message); }) {
+  if (!services_.releaseSingleInstance) {
+    services_.releaseSingleInstance = platform::ReleaseSingleInstanceLock;
+  }
+  if (services_.account == nullptr && services_.store != nullptr) {
+    ownAccount_ = std::make_unique<CloudAccount>(*services_.store, LocalClock(), services_.frame);
+  }
+  ui_.lv_log_fix->setModel(log_);
+  ShowPage(kPageIntro);
+  RefreshSdkVersionHeader();
+}
+
+UpdatePages::~UpdatePages() {
+  // A running update stops at its next cancellation point instead of running on to the end.
+  cancel_ = true;
+}
+
+std::span<const ClickRoute<UpdatePages>> UpdatePages::ClickRoutes() {
+  static constexpr std::array<ClickRoute<UpdatePages>, 6> kRoutes = {{
+      {"btn_right_check_update", &UpdatePages::StartCheck},
+      {"btn_update_now", &UpdatePages::StartUpdate},
+      {"btn_return_update_first_page", &UpdatePages::ReturnToFirstPage},
+      {"btn_return_update_first_page_failed", &UpdatePages::ReturnToFirstPage},
+      {"btn_return_update_first_page_later", &UpdatePages::ReturnToFirstPage},
+      {"btn_return_update_first_page_update_end", &UpdatePages::EndButton},
+  }};
+  return kRoutes;
+}
+
+bool UpdatePages::OnClick(const std::string& name) {
+  return DispatchClick(this, name, ClickRoutes());
+}
+
+void UpdatePages::RefreshSdkVersionHeader() {
+  const std::string version =
+      services_.store != nullptr ? services_.store->Values().sdk_version : std::string();
+  const bool installed = !version.empty();
+  ui_.cbx_sdkversion->setVisible(!installed);
+  ui_.txt_sdk_version_tip->setVisible(!installed);
+  ui_.txt_sdk_version->setVisible(installed);
+  if (installed) {
+    ui_.txt_sdk_version->setText(ToQ(version));
+  } else {
+    // Without an installed SDK the left button downloads rather than updates; it keeps saying
+    // so after a first installation until the program starts again.
+    ui_.btn_left_check_update->setText(ToQ(Tr("下载SDK")));
+  }
+}
+
+void UpdatePages::StartCheck() {
+  if (services_.store == nullptr) return;
+  EnableLeftColumn(false);
+  ui_.txt_sdk_version_tip->hide();
+  context_ = std::make_unique<UpdateContext>();
+  context_->chosenSdkVersion =
+      ChooseSdkVersion(services_.store->Values().sdk_version, ui_.cbx_sdkversion->currentIndex());
+  ShowPage(kPageChecking);
+  const UpdateEnvironment env = Environment();
+  worker_.Start([env, context = context_.get()] { CheckForUpdate(env, *context); });
+}
+
+void UpdatePages::StartUpdate() {
+  if (context_ == nullptr || context_->checkResult != ResultNewVersion) return;
+  ShowPage(kPageLog);
+  ui_.btn_return_update_first_page_update_end->setText(ToQ(Tr("取消")));
+  finished_ = false;
+  cancel_ = false;
+  log_->Reset();
+  context_->updateResult = ResultFailed;
+  const UpdateEnvironment env = Environment();
+  worker_.Start([env, context = context_.get()] { RunUpdate(env, *context); });
+}
+
+void UpdatePages::ReturnToFirstPage() {
+  // The worker has sent its last message by now; let it end before its context goes.
+  worker_.Join();
+  ShowPage(kPageIntro);
+  context_.reset();
+  EnableLeftColumn(true);
+}
+
+void UpdatePages::EndButton() {
+  if (finished_) {
+    ReturnToFirstPage();
+  } else {
+    // Only asks: the update stops at its next cancellation point and reports then.
+    cancel_ = true;
+  }
+}
+
+void UpdatePages::OnMessage(const Message& message) {
+  switch (message.id) {
+    case MessageId::CheckFinished:
+      return OnCheckFinished(message.result);
+    case MessageId::UpdateFinished:
+      return OnUpdateFinished(message.result);
+    case MessageId::StepText:
+      return AppendLogLine(message.text, LogKind::kStep);
+    case MessageId::Progress:
+      if (message.progress != nullptr) log_->ShowProgress(*message.progress);
+      ui_.lv_log_fix->scrollToBottom();
+      return;
+    default:
+      return;
+  }
+}
+
+void UpdatePages::OnCheckFinished(ResultCode result) {
+  if (result == ResultOk) return ShowPage(kPageCurrent);
+  if (result != ResultNewVersion) {
+    const std::string& text = context_->checkFailText;
+    ui_.txt_check_fail_reasion->setText(
+        ToQ(text.empty() ? Tr("对不起，检测失败，请稍后再试！") : text));
+    return ShowPage(kPageCheckFailed);
+  }
+  ShowPage(kPageNewVersion);
+  ui_.txt_new_sdk_version->setText(ToQ(context_->sdkVersion));
+  ui_.edit_changelog->setPlainText(ToQ(context_->changelog));
+  if (!EqualsIgnoringCase(services_.store->Values().developer_id, context_->developerId)) {
+    // A trial developer who became a full one must install the full SDK: every check offers
+    // the update until one completes.
+    ShowMessage(window_, Tr("恭喜您已由Demo开发者转为正式开发者，请更新正式SDK以继续使用！"),
+                std::string(), MessageButtons::kOk);
+    services_.store->Modify([](ConfigValues& values) { values.force_update = 1; });
+  }
+}
+
+void UpdatePages::OnUpdateFinished(ResultCode result) {
+  if (result != ResultOk) {
+    const std::string& text = context_->updateFailText;
+    AppendLogLine(text.empty() ? Tr("更新失败,请稍后再试！") : text, LogKind::kFailure);
+  } else {
+    if (services_.updated) services_.updated();
+    RefreshSdkVersionHeader();
+    AppendLogLine(Tr("已成功更新啦！"), LogKind::kSuccess);
+  }
+  ui_.btn_return_update_first_page_update_end->setText(ToQ(Tr("返回")));
+  finished_ = true;
+  cancel_ = false;
+}
+
+void UpdatePages::AppendLogLine(const std::string& text, LogKind kind) {
+  log_->AppendLine(ToQ(text), kind);
+  ui_.lv_log_fix->scrollToBottom();
+}
+
+void UpdatePages::ShowPage(int page) { ui_.tab_update->setCurrentIndex(page); }
+
+void UpdatePages::EnableLeftColumn(bool enabled) {
+  ui_.listbox_left->setEnabled(enabled);
+  ui_.btn_deveoper_login->setEnabled(enabled);
+}
+
+UpdateEnvironment UpdatePages::Environment() {
+  const CloudAccount& account = services_.account != nullptr ? *services_.account : *ownAccount_;
+  return UpdateEnvironment{*services_.store,
+                           account,
+                           worker_,
+                           services_.frame,
+                           &cancel_,
+                           DefaultDownloadFolder(),
+                           DefaultUpdateCookieFile(),
+                           services_.releaseSingleInstance};
+}
+
+}  // namespace devbench

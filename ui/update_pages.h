@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QWidget>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "ui/click_dispatch.h"
+#include "ui/update_log.h"
+#include "ui/update_worker.h"
+#include "update/update_environment.h"
+
+namespace Ui {
+class XML_MAINWND;
+}
+
+namespace devbench {
+
+struct UpdateContext;
+
+// What the update area needs from its window's owner.
+struct UpdateAreaServices {
+  CConfigStore* store = nullptr;          // nothing is checked without one
+  const CloudAccount* account = nullptr;  // null: one on `store` is made here
+  MessageSink* frame = nullptr;           // told to end the program after a self-update
+  // Lets the updated program start at once; empty means platform::ReleaseSingleInstanceLock.
+  std::function<void()> releaseSingleInstance;
+  // Runs after a successful update, for what the window shows beyond this area (the identity,
+  // the tool versions).
+  std::function<void()> updated;
+};
+
+// The update area of the main window (page "page_update" of tab_right): the SDK version header,
+// the six inner pages of "tab_update" and the update log. A check and an update each run on a
+// worker thread that reports here; only one runs at a time, since the page that starts one is
+// not on screen while one runs.
+class UpdatePages {
+ public:
+  UpdatePages(QWidget* window, Ui::XML_MAINWND& ui, UpdateAreaServices services);
+  ~UpdatePages();
+  UpdatePages(const UpdatePages&) = delete;
+  UpdatePages& operator=(const UpdatePages&) = delete;
+
+  // Runs a click on one of the area's buttons; false when `name` is not one of them.
+  bool OnClick(const std::string& name);
+  // Shows the installed SDK version, or the version choice of a first installation.
+  void RefreshSdkVersionHeader();
+
+ private:
+  static std::span<const ClickRoute<UpdatePages>> ClickRoutes();
+
+  void StartCheck();
+  void StartUpdate();
+  void ReturnToFirstPage();
+  void EndButton();
+
+  void OnMessage(const Message& message);
+  void OnCheckFinished(ResultCode result);
+  void OnUpdateFinished(ResultCode result);
+  void AppendLogLine(const std::string& text, LogKind kind);
+  void ShowPage(int page);
+  void EnableLeftColumn(bool enabled);
+  UpdateEnvironment Environment();
+
+  QWidget* window_;
+  Ui::XML_MAINWND& ui_;
+  UpdateAreaServices services_;
+  std::unique_ptr<CloudAccount> ownAccount_;
+  CAdapterUpdateLog* log_;  // owned by the list view
+  // The context of the check on screen, and of the update that follows it; released on the way
+  // back to the first page.
+  std::unique_ptr<UpdateContext> context_;
+  std::atomic<bool> cancel_{false};
+  bool finished_ = true;  // the end button of the log page leads back rather than cancels
+  // Last: destroyed first, so the thread has ended before anything it uses goes.
+  UpdateWorker worker_;
+};
+
+}  // namespace devbench
