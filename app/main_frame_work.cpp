@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "account/http_request.h"
+#include "app/dialog_actions.h"
 #include "app/global_hot_key.h"
 #include "app/hot_key_text.h"
 #include "app/log.h"
@@ -20,6 +21,7 @@
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/single_instance.h"
+#include "ui/gui_prompts.h"
 #include "ui/main_window.h"
 #include "ui/popup_menu.h"
 #include "ui/qt_text.h"
@@ -79,9 +81,20 @@ CMainFrameWork::CMainFrameWork() {
   InitHttpOnce();
 }
 
-CMainFrameWork::~CMainFrameWork() = default;
+CMainFrameWork::~CMainFrameWork() {
+  if (prompts_) CConfigStore::Instance().SetPrompts(nullptr);
+}
 
 void CMainFrameWork::Initialise() {
+  CConfigStore& store = CConfigStore::Instance();
+  account_ = std::make_unique<CloudAccount>(store, LocalClock(), this);
+  // Workers ask for the installation folder and for a new sign-in through dialogs on this thread.
+  prompts_ = std::make_unique<GuiPrompts>(*account_);
+  store.SetPrompts(prompts_.get());
+  SettingsHooks settings;
+  settings.registerHotKey = [this] { RegisterOpenToolHotKey(); };
+  settings.restartElevated = [this](const std::string& params) { RestartElevated(params); };
+  dialogs_ = std::make_unique<CDialogActions>(*account_, std::move(settings));
   Listen();
   hotKey_ = std::make_unique<GlobalHotKey>([this] {
     // A text changed without registering again no longer counts.
@@ -147,6 +160,9 @@ void CMainFrameWork::ShowMainWindow() {
     services.store = &CConfigStore::Instance();
     services.restartElevated = [this](const std::string& params) { RestartElevated(params); };
     services.exitApplication = [this] { ExitApplication(); };
+    services.account = account_.get();
+    services.frame = this;
+    services.actions = dialogs_.get();
     mainWindow_ = std::make_unique<CDlgMain>(std::move(services));
   }
   mainWindow_->ShowMainWindow();

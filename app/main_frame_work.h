@@ -14,7 +14,10 @@ class QSystemTrayIcon;
 
 namespace devbench {
 
+class CDialogActions;
 class CDlgMain;
+class CloudAccount;
+class GuiPrompts;
 class GlobalHotKey;
 
 // What keeps the program reachable while no window is open: the tray icon and its menu, the
@@ -75,6 +78,10 @@ class CMainFrameWork : public QObject, public MessageSink {
   void StartRuntimeUpdater();
 
   QLocalServer server_;
+  // Sign-ins that workers ask for come to this frame as identity changes.
+  std::unique_ptr<CloudAccount> account_;
+  std::unique_ptr<GuiPrompts> prompts_;
+  std::unique_ptr<CDialogActions> dialogs_;
   std::unique_ptr<GlobalHotKey> hotKey_;
   std::unique_ptr<QMenu> trayMenu_;
   std::unique_ptr<QSystemTrayIcon> trayIcon_;
