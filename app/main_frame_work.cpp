@@ -94,7 +94,7 @@ void CMainFrameWork::Initialise() {
   SettingsHooks settings;
   settings.registerHotKey = [this] { RegisterOpenToolHotKey(); };
   settings.restartElevated = [this](const std::string& params) { RestartElevated(params); };
-  dialogs_ = std::make_unique<CDialogActions>(*account_, std::move(settings));
+  dialogs_ = std::make_unique<CDialogActions>(*account_, std::move(settings), this);
   Listen();
   hotKey_ = std::make_unique<GlobalHotKey>([this] {
     // A text changed without registering again no longer counts.

@@ -100,15 +100,19 @@ class UpdatePagesTest : public test::AccountFixture {
     Click("btn_right_check_update");
     EXPECT_EQ(Page(), kPageChecking);
     EXPECT_FALSE(LeftColumnEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(Page() != kPageChecking, kWorkerTimeoutMs);
+    // QTRY macros only report to a QTest runner; under GoogleTest a timeout would pass silently.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Page() != kPageChecking; }, kWorkerTimeoutMs));
   }
 
   // Accepts the offered update and waits until it has reported.
   void Update() {
     Click("btn_update_now");
     EXPECT_EQ(Page(), kPageLog);
-    QTRY_COMPARE_WITH_TIMEOUT(Text("btn_return_update_first_page_update_end", "button"),
-                              ToQ(Tr("返回")), kWorkerTimeoutMs);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+          return Text("btn_return_update_first_page_update_end", "button") == ToQ(Tr("返回"));
+        },
+        kWorkerTimeoutMs));
   }
 
   std::filesystem::path install_ = dir_ / "install";
@@ -291,7 +295,8 @@ TEST_F(UpdatePagesTest, CancelStopsBetweenStepsAndOnlyThenLeadsBack) {
 TEST_F(UpdatePagesTest, WindowDestroyedWhileAWorkerReports) {
   OpenWindow();
   Click("btn_right_check_update");
-  QTRY_VERIFY_WITH_TIMEOUT(!Requests("update_check").empty(), kWorkerTimeoutMs);
+  ASSERT_TRUE(
+      QTest::qWaitFor([this] { return !Requests("update_check").empty(); }, kWorkerTimeoutMs));
   window_.reset();
   EXPECT_TRUE(messages_.empty());
 }

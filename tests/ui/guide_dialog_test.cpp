@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <string>
+
+#include "app/translator.h"
+#include "ui/find_control.h"
+#include "ui/guide_dialog.h"
+#include "ui/qt_text.h"
+
+namespace devbench {
+namespace {
+
+TEST(GuideDialogTest, EachWayOutEndsWithItsChoice) {
+  InstallTranslator(0);
+  struct Case {
+    const char* control;  // clicked, or "escape"
+    int code;
+  } cases[] = {
+      {"btn_developer_login", kGuideLogin},
+      {"btn_import_offline_package", kGuideImport},
+      {"btn_later", kGuideLater},
+      {"btn_close", kGuideLater},
+      {"escape", kGuideLater},
+  };
+  for (const Case& c : cases) {
+    const std::string control = c.control;
+    QTimer::singleShot(0, [control] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      ASSERT_NE(dialog, nullptr);
+      if (control == "escape") {
+        QTest::keyClick(dialog, Qt::Key_Escape);
+      } else {
+        QWidget* button = FindControl(dialog, control, control == "btn_close" ? "imgbtn" : "tile");
+        ASSERT_NE(button, nullptr) << control;
+        qobject_cast<QPushButton*>(button)->click();
+      }
+    });
+    EXPECT_EQ(RunGuideDialog(nullptr), c.code) << c.control;
+  }
+}
+
+TEST(GuideDialogTest, TilesSitSideBySideWithTheMiddleOneCentred) {
+  InstallTranslator(0);
+  CDlgGuide dialog(nullptr);
+  dialog.show();
+  const char* names[] = {"btn_developer_login", "btn_import_offline_package", "btn_later"};
+  int lastRight = -1;
+  for (const char* name : names) {
+    QWidget* tile = FindControl(&dialog, name, "tile");
+    ASSERT_NE(tile, nullptr) << name;
+    EXPECT_EQ(tile->size(), QSize(127, 127)) << name;
+    const QRect place(tile->mapTo(&dialog, QPoint(0, 0)), tile->size());
+    EXPECT_GT(place.left(), lastRight) << name;
+    lastRight = place.right();
+  }
+  QWidget* middle = FindControl(&dialog, names[1], "tile");
+  EXPECT_NEAR(middle->mapTo(&dialog, middle->rect().center()).x(), dialog.rect().center().x(), 1);
+  EXPECT_EQ(FromQ(qobject_cast<QPushButton*>(middle)->text()), "导入");
+}
+
+}  // namespace
+}  // namespace devbench
