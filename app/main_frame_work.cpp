@@ -83,6 +83,15 @@ CMainFrameWork::CMainFrameWork() {
 
 CMainFrameWork::~CMainFrameWork() {
   if (prompts_) CConfigStore::Instance().SetPrompts(nullptr);
+  // The process is ending. An update of the main window, or a sign-in or download whose dialog
+  // was closed, may still be running; it ends with the process. Destroying the window would wait
+  // for the update to finish, and destroying the account would pull it from under a sign-in, so
+  // both are hidden and left in place instead.
+  if (mainWindow_) mainWindow_->hide();
+  static_cast<void>(mainWindow_.release());
+  static_cast<void>(dialogs_.release());
+  static_cast<void>(prompts_.release());
+  static_cast<void>(account_.release());
 }
 
 void CMainFrameWork::Initialise() {
