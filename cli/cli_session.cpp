@@ -21,6 +21,12 @@ int CliSession::Failed(ResultCode result) const {
   return ExitCodeFor(result);
 }
 
+UpdateEnvironment CliSession::Environment(MessageSink& lines, const std::atomic<bool>* cancel) {
+  return {
+      store, account, lines, nullptr, cancel, DefaultDownloadFolder(), DefaultUpdateCookieFile(),
+      {}};
+}
+
 std::atomic<bool>& InterruptFlag() { return interrupted; }
 
 void HandleInterrupts() { std::signal(SIGINT, OnInterrupt); }

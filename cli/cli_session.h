@@ -8,6 +8,7 @@
 #include "cli/cli_printer.h"
 #include "cli/terminal_prompts.h"
 #include "config/config_store.h"
+#include "update/update_environment.h"
 
 namespace devbench::cli {
 
@@ -35,6 +36,10 @@ struct CliSession {
 
   // The exit code for a failure; questions nobody could answer get their own.
   int Failed(ResultCode result) const;
+
+  // What the update and the import work with from a terminal. Without a tray frame there is
+  // nothing to end after a self-update hand-over: the updater is started and the command ends.
+  UpdateEnvironment Environment(MessageSink& lines, const std::atomic<bool>* cancel);
 
   const CliOptions& options;
   CliPrinter printer;

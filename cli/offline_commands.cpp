@@ -87,9 +87,7 @@ int RunOfflineImport(CliSession& session) {
     return kExitUsage;
   }
   TaskLines lines(session.printer);
-  const UpdateEnvironment env{
-      session.store,           session.account,           lines, nullptr, nullptr,
-      DefaultDownloadFolder(), DefaultUpdateCookieFile(), {}};
+  const UpdateEnvironment env = session.Environment(lines, nullptr);
   OfflineImportTask task(session.options.args[0], installFolder);
   RunOfflineImport(env, task);
   if (task.result != ResultOk) {

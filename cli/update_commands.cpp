@@ -8,13 +8,6 @@
 namespace devbench::cli {
 namespace {
 
-UpdateEnvironment Environment(CliSession& session) {
-  // Without a tray frame there is nothing to end after a self-update hand-over: the updater is
-  // started and the command ends by itself.
-  return {session.store,    session.account,         session.printer,           nullptr,
-          &InterruptFlag(), DefaultDownloadFolder(), DefaultUpdateCookieFile(), {}};
-}
-
 // Runs the check as the update page does and reports what it found.
 int Check(CliSession& session, const UpdateEnvironment& env, UpdateContext& context) {
   const std::string installed = session.store.Values().sdk_version;
@@ -47,7 +40,7 @@ int Check(CliSession& session, const UpdateEnvironment& env, UpdateContext& cont
 }  // namespace
 
 int RunCheck(CliSession& session) {
-  const UpdateEnvironment env = Environment(session);
+  const UpdateEnvironment env = session.Environment(session.printer, &InterruptFlag());
   UpdateContext context;
   const int code = Check(session, env, context);
   if (code == kExitNewVersion) session.printer.Result(ResultNewVersion, "");
@@ -55,7 +48,7 @@ int RunCheck(CliSession& session) {
 }
 
 int RunUpdate(CliSession& session) {
-  const UpdateEnvironment env = Environment(session);
+  const UpdateEnvironment env = session.Environment(session.printer, &InterruptFlag());
   UpdateContext context;
   if (const int code = Check(session, env, context); code != kExitNewVersion) return code;
   InterruptFlag().store(false);

@@ -16,18 +16,6 @@
 
 namespace devbench {
 
-namespace {
-
-// The inner pages of tab_update, in layout order.
-constexpr int kPageIntro = 0;
-constexpr int kPageChecking = 1;
-constexpr int kPageCurrent = 2;
-constexpr int kPageCheckFailed = 3;
-constexpr int kPageNewVersion = 4;
-constexpr int kPageLog = 5;
-
-}  // namespace
-
 UpdatePages::UpdatePages(QWidget* window, Ui::XML_MAINWND& ui, UpdateAreaServices services)
     : window_(window),
       ui_(ui),

@@ -36,6 +36,14 @@ struct UpdateAreaServices {
 // the six inner pages of "tab_update" and the update log. A check and an update each run on a
 // worker thread that reports here; only one runs at a time, since the page that starts one is
 // not on screen while one runs.
+// The inner pages of tab_update, in layout order.
+inline constexpr int kPageIntro = 0;
+inline constexpr int kPageChecking = 1;
+inline constexpr int kPageCurrent = 2;
+inline constexpr int kPageCheckFailed = 3;
+inline constexpr int kPageNewVersion = 4;
+inline constexpr int kPageLog = 5;
+
 class UpdatePages {
  public:
   UpdatePages(QWidget* window, Ui::XML_MAINWND& ui, UpdateAreaServices services);

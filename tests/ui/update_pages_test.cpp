@@ -17,17 +17,12 @@
 #include "ui/qt_text.h"
 #include "ui/tool_launcher.h"
 #include "ui/update_log.h"
+#include "ui/update_pages.h"
 #include "update/update_context.h"
 
 namespace devbench {
 namespace {
 
-constexpr int kPageIntro = 0;
-constexpr int kPageChecking = 1;
-constexpr int kPageCurrent = 2;
-constexpr int kPageCheckFailed = 3;
-constexpr int kPageNewVersion = 4;
-constexpr int kPageLog = 5;
 // Generous: the update downloads and runs scripts; the wait ends as soon as the page changes.
 constexpr int kWorkerTimeoutMs = 60'000;
 

@@ -87,10 +87,7 @@ HttpResponse HandleOfflineInfo(SimService& service, const HttpRequest& request,
     response.status = 500;
     return response;
   }
-  Json::Value body(Json::objectValue);
-  body["returnCode"] = 0;
-  body["returnMsg"] = "success";
-  Json::Value& data = body["data"];
+  Json::Value data(Json::objectValue);
   data["sdkVersion"] = build->version;
   data["size"] = Json::UInt64(package->size);
   data["hash"] = fault != nullptr && fault->kind == FaultKind::kWrongDigest
@@ -99,11 +96,7 @@ HttpResponse HandleOfflineInfo(SimService& service, const HttpRequest& request,
   if (fault == nullptr || fault->kind != FaultKind::kMissingAddress) {
     data["uri"] = service.BaseUrl(request) + package->url_path;
   }
-  HttpResponse response = JsonAnswer(200, body);
-  response.headers.emplace_back(
-      "Set-Cookie",
-      std::string(kSessionCookie) + "=" + service.tokens().NewSession() + "; Path=/; HttpOnly");
-  return response;
+  return SessionAnswer(std::move(data), service.tokens().NewSession());
 }
 
 // /files/<version>/common/<path> or /files/<version>/private/<developer id>/<path>

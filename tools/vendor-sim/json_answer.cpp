@@ -31,6 +31,17 @@ HttpResponse ServiceError(int return_code, const std::string& message) {
   return JsonAnswer(200, body);
 }
 
+HttpResponse SessionAnswer(Json::Value data, const std::string& session) {
+  Json::Value body(Json::objectValue);
+  body["returnCode"] = 0;
+  body["returnMsg"] = "success";
+  body["data"] = std::move(data);
+  HttpResponse response = JsonAnswer(200, body);
+  response.headers.emplace_back("Set-Cookie",
+                                std::string(kSessionCookie) + "=" + session + "; Path=/; HttpOnly");
+  return response;
+}
+
 std::string AlteredDigest(std::string digest) {
   if (!digest.empty()) digest[0] = digest[0] == '0' ? '1' : '0';
   return digest;

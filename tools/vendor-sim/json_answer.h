@@ -16,6 +16,9 @@ HttpResponse JsonAnswer(int status, const Json::Value& body);
 HttpResponse TextAnswer(int status, const std::string& text);
 // The update service's envelope: {"returnCode": code, "returnMsg": message}.
 HttpResponse ServiceError(int return_code, const std::string& message);
+// A successful answer {"returnCode":0,"returnMsg":"success","data":data} that opens the session
+// later requests may have to send back.
+HttpResponse SessionAnswer(Json::Value data, const std::string& session);
 // A digest that is well-formed but belongs to no file: the first hex digit is changed.
 std::string AlteredDigest(std::string digest);
 // Parses a JSON text; false when it is not a JSON value.

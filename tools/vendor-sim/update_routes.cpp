@@ -75,15 +75,7 @@ HttpResponse HandleUpdateCheck(SimService& service, const HttpRequest& request,
   AlterDigests(manifest["common"], fault);
   AlterDigests(manifest["private"], fault);
 
-  Json::Value body(Json::objectValue);
-  body["returnCode"] = 0;
-  body["returnMsg"] = "success";
-  body["data"] = std::move(manifest);
-  HttpResponse response = JsonAnswer(200, body);
-  response.headers.emplace_back(
-      "Set-Cookie",
-      std::string(kSessionCookie) + "=" + service.tokens().NewSession() + "; Path=/; HttpOnly");
-  return response;
+  return SessionAnswer(std::move(manifest), service.tokens().NewSession());
 }
 
 HttpResponse HandleDownloadInfo(SimService& service, const HttpRequest& request,
