@@ -4,8 +4,8 @@
 
 #include "account/clock.h"
 #include "account/http_request.h"
-#include "app/message_sink.h"
 #include "config/config_store.h"
+#include "core/message_sink.h"
 #include "util/result_code.h"
 
 namespace devbench {

@@ -14,9 +14,9 @@
 #include <system_error>
 #include <thread>
 
-#include "app/log.h"
 #include "app/main_frame_work.h"
 #include "config/config_store.h"
+#include "core/log.h"
 #include "platform/crash_handler.h"
 #include "ui/main_window.h"
 #include "ui/qt_text.h"

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "account/cloud_account.h"
-#include "app/message_sink.h"
+#include "core/message_sink.h"
 #include "ui/main_window_actions.h"
 #include "ui/settings_dialog.h"
 

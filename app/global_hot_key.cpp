@@ -10,7 +10,7 @@
 #include <cstring>
 #include <memory>
 
-#include "app/hot_key_text.h"
+#include "core/hot_key_text.h"
 
 namespace devbench {
 namespace {

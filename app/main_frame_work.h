@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/message_sink.h"
+#include "core/message_sink.h"
 
 class QByteArray;
 class QLocalSocket;

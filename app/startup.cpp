@@ -7,12 +7,12 @@
 #include <thread>
 
 #include "app/command_line.h"
-#include "app/crash_guard.h"
 #include "app/diagnostic_hooks.h"
-#include "app/log.h"
 #include "app/main_frame_work.h"
-#include "app/translator.h"
 #include "config/config_store.h"
+#include "core/crash_guard.h"
+#include "core/log.h"
+#include "core/translator.h"
 #include "platform/folders.h"
 #include "platform/privileges.h"
 #include "platform/single_instance.h"

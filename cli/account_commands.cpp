@@ -1,6 +1,6 @@
-#include "app/translator.h"
 #include "cli/cli_session.h"
 #include "cli/exit_codes.h"
+#include "core/translator.h"
 
 namespace devbench::cli {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/message_sink.h"
+#include "core/message_sink.h"
 
 namespace devbench::cli {
 

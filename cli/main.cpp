@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "account/http_request.h"
-#include "app/log.h"
-#include "app/translator.h"
 #include "cli/cli_session.h"
 #include "cli/exit_codes.h"
+#include "core/log.h"
+#include "core/translator.h"
 
 namespace {
 

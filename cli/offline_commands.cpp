@@ -1,8 +1,8 @@
 #include <csignal>
 
-#include "app/translator.h"
 #include "cli/cli_session.h"
 #include "cli/exit_codes.h"
+#include "core/translator.h"
 #include "offline/offline_download_task.h"
 #include "offline/offline_import_task.h"
 #include "offline/unique_path.h"

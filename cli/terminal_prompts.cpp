@@ -1,7 +1,7 @@
 #include "cli/terminal_prompts.h"
 
 #include "account/sign_in.h"
-#include "app/translator.h"
+#include "core/translator.h"
 #include "platform/folders.h"
 #include "platform/terminal.h"
 

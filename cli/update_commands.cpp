@@ -1,6 +1,6 @@
-#include "app/translator.h"
 #include "cli/cli_session.h"
 #include "cli/exit_codes.h"
+#include "core/translator.h"
 #include "update/run_update.h"
 #include "update/update_check.h"
 #include "util/ascii_case.h"

@@ -1,7 +1,7 @@
 #include "offline/import_install.h"
 
-#include "app/log.h"
-#include "app/translator.h"
+#include "core/log.h"
+#include "core/translator.h"
 #include "platform/atomic_file.h"
 #include "platform/process.h"
 #include "update/install.h"

@@ -4,8 +4,8 @@
 #include <iterator>
 
 #include "account/json_text.h"
-#include "app/log.h"
-#include "app/translator.h"
+#include "core/log.h"
+#include "core/translator.h"
 #include "offline/package_archive.h"
 #include "update/digest_match.h"
 #include "update/manifest.h"

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "account/http_request.h"
-#include "app/log.h"
-#include "app/translator.h"
+#include "core/log.h"
+#include "core/translator.h"
 #include "platform/folders.h"
 #include "update/uri_escape.h"
 #include "util/md5.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "account/cloud_account.h"
-#include "app/message_sink.h"
 #include "config/config_store.h"
+#include "core/message_sink.h"
 #include "offline/package_info.h"
 #include "util/result_code.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/translator.h"
+#include "core/translator.h"
 #include "offline/import_install.h"
 #include "offline/import_manifest.h"
 #include "update/install.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "update/entry_path.h"
 #include "util/folders.h"
 

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/translator.h"
+#include "core/translator.h"
 #include "offline/offline_download_task.h"
 #include "offline/unique_path.h"
 #include "platform/process.h"

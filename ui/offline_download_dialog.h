@@ -8,8 +8,8 @@
 #include <string>
 
 #include "account/cloud_account.h"
-#include "app/message_sink.h"
 #include "config/config_store.h"
+#include "core/message_sink.h"
 
 namespace Ui {
 class XML_DOWNLOAD_OFFLINE_PACKAGE;

@@ -6,7 +6,7 @@
 #include <array>
 #include <optional>
 
-#include "app/translator.h"
+#include "core/translator.h"
 #include "offline/offline_import_task.h"
 #include "platform/single_instance.h"
 #include "ui/click_dispatch.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "account/cloud_account.h"
-#include "app/message_sink.h"
 #include "config/config_store.h"
+#include "core/message_sink.h"
 #include "ui/update_worker.h"
 
 namespace Ui {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/translator.h"
+#include "core/translator.h"
 
 namespace devbench {
 

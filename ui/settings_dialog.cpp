@@ -9,8 +9,8 @@
 #include <QStackedWidget>
 #include <array>
 
-#include "app/hot_key_text.h"
 #include "config/config_store.h"
+#include "core/hot_key_text.h"
 #include "platform/privileges.h"
 #include "ui/message_box.h"
 #include "ui/placement.h"

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/message_sink.h"
+#include "core/message_sink.h"
 
 namespace devbench {
 

@@ -6,8 +6,8 @@
 
 #include "account/http_request.h"
 #include "account/json_text.h"
-#include "app/log.h"
-#include "app/translator.h"
+#include "core/log.h"
+#include "core/translator.h"
 #include "util/ascii_case.h"
 
 namespace devbench {

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "account/http_request.h"
-#include "app/log.h"
-#include "app/translator.h"
+#include "core/log.h"
+#include "core/translator.h"
 #include "update/digest_match.h"
 #include "update/uri_escape.h"
 #include "util/folders.h"

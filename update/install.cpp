@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/log.h"
-#include "app/translator.h"
+#include "core/log.h"
+#include "core/translator.h"
 #include "platform/process.h"
 #include "util/ascii_case.h"
 #include "util/folders.h"

@@ -4,8 +4,8 @@
 #include <iterator>
 
 #include "account/json_text.h"
-#include "app/log.h"
-#include "app/translator.h"
+#include "core/log.h"
+#include "core/translator.h"
 #include "platform/atomic_file.h"
 #include "update/manifest_files.h"
 

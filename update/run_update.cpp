@@ -1,6 +1,6 @@
 #include "update/run_update.h"
 
-#include "app/translator.h"
+#include "core/translator.h"
 #include "update/difference.h"
 #include "update/download.h"
 #include "update/install.h"

@@ -4,7 +4,7 @@
 
 #include "account/http_request.h"
 #include "account/json_text.h"
-#include "app/translator.h"
+#include "core/translator.h"
 #include "util/ascii_case.h"
 
 namespace devbench {

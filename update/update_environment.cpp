@@ -1,6 +1,6 @@
 #include "update/update_environment.h"
 
-#include "app/translator.h"
+#include "core/translator.h"
 #include "platform/folders.h"
 
 namespace devbench {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "account/cloud_account.h"
-#include "app/message_sink.h"
 #include "config/config_store.h"
+#include "core/message_sink.h"
 #include "update/update_context.h"
 
 namespace devbench {

@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <string>
 
-#include "app/translator.h"
+#include "core/translator.h"
 #include "ui/find_control.h"
 #include "ui/guide_dialog.h"
 #include "ui/qt_text.h"

@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "account/cloud_account.h"
-#include "app/translator.h"
 #include "config/config_store.h"
+#include "core/translator.h"
 #include "tests/support/temp_dir.h"
 #include "ui/find_control.h"
 #include "ui/gui_prompts.h"

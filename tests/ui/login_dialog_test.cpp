@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "app/translator.h"
+#include "core/translator.h"
 #include "tests/support/account_fixture.h"
 #include "ui/find_control.h"
 #include "ui/login_dialog.h"

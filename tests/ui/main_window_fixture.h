@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/translator.h"
 #include "config/config_store.h"
+#include "core/translator.h"
 #include "tests/support/temp_dir.h"
 #include "ui/find_control.h"
 #include "ui/main_window.h"

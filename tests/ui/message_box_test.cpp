@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <string>
 
-#include "app/translator.h"
+#include "core/translator.h"
 #include "ui/find_control.h"
 #include "ui/message_box.h"
 #include "ui/qt_text.h"

@@ -15,7 +15,7 @@
 
 #include "account/http_request.h"
 #include "account/sign_in.h"
-#include "app/translator.h"
+#include "core/translator.h"
 #include "offline/offline_download_task.h"
 #include "tests/support/account_fixture.h"
 #include "tests/unit/offline/package_builder.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/translator.h"
+#include "core/translator.h"
 #include "ui/popup_menu.h"
 #include "ui/qt_text.h"
 

@@ -9,8 +9,8 @@
 #include <iostream>
 #include <string>
 
-#include "app/translator.h"
 #include "config/config_store.h"
+#include "core/translator.h"
 #include "tests/support/temp_dir.h"
 #include "ui/find_control.h"
 #include "ui/look.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/hot_key_text.h"
-#include "app/translator.h"
 #include "config/config_store.h"
+#include "core/hot_key_text.h"
+#include "core/translator.h"
 #include "tests/support/temp_dir.h"
 #include "ui/find_control.h"
 #include "ui/message_box.h"

@@ -5,7 +5,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "app/translator.h"
+#include "core/translator.h"
 #include "ui/find_control.h"
 #include "ui/main_window.h"
 #include "ui/qt_text.h"

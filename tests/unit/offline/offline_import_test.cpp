@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "account/json_text.h"
-#include "app/log.h"
+#include "core/log.h"
 #include "offline/offline_import_task.h"
 #include "tests/support/recording_sink.h"
 #include "tests/support/temp_dir.h"

@@ -3,7 +3,7 @@
 #include <map>
 #include <optional>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "offline/package_archive.h"
 #include "tests/support/temp_dir.h"
 #include "tests/unit/offline/package_builder.h"

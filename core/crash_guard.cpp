@@ -1,4 +1,4 @@
-#include "app/crash_guard.h"
+#include "core/crash_guard.h"
 
 #include "platform/crash_handler.h"
 #include "platform/folders.h"

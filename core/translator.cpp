@@ -1,4 +1,4 @@
-#include "app/translator.h"
+#include "core/translator.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,7 +8,7 @@
 
 namespace devbench {
 
-// Defined in the sources generated from resources/lang/*.xml (app/translation_tables.cmake).
+// Defined in the sources generated from resources/lang/*.xml (core/translation_tables.cmake).
 std::string_view LangEnXml();
 std::string_view LangTchXml();
 

@@ -1,4 +1,4 @@
-#include "app/translator.h"
+#include "core/translator.h"
 
 #include <gtest/gtest.h>
 
