@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "app/main_frame_work.h"
+#include "app/test_script.h"
 #include "config/config_store.h"
 #include "core/log.h"
 #include "platform/crash_handler.h"
@@ -94,6 +95,9 @@ void ArmDiagnosticHooks(CMainFrameWork& frame) {
   }
   if (Environment("DEVBENCH_TEST_CRASH_WORKER") == "1") QTimer::singleShot(0, CrashOnWorker);
   if (Environment("DEVBENCH_TEST_BUSY_WORKER") == "1") QTimer::singleShot(0, KeepWorkerBusy);
+  if (const std::string file = Environment("DEVBENCH_TEST_SCRIPT"); !file.empty()) {
+    PlayTestScript(file);
+  }
 }
 
 }  // namespace devbench

@@ -16,6 +16,7 @@ class CMainFrameWork;
 //   DEVBENCH_TEST_BUSY_WORKER=1  a worker thread keeps reading the configuration and writing the
 //                                log, as an update does, until the process ends, so that tests
 //                                see the process end cleanly under it.
+//   DEVBENCH_TEST_SCRIPT=<file>  plays a user's steps from the file (see test_script.h).
 //
 // Both files are written under a temporary name and renamed, so a poller never reads half of
 // one.

@@ -1,5 +1,6 @@
 #include "app/main_frame_work.h"
 
+#include <QApplication>
 #include <QIcon>
 #include <QLocalSocket>
 #include <QMenu>
@@ -16,6 +17,7 @@
 #include "config/config_store.h"
 #include "core/hot_key_text.h"
 #include "core/log.h"
+#include "core/process_exit.h"
 #include "core/translator.h"
 #include "platform/elevation.h"
 #include "platform/folders.h"
@@ -202,9 +204,18 @@ void CMainFrameWork::RestartElevated(const std::string& params) {
 }
 
 void CMainFrameWork::ExitApplication() {
+  // From here on a worker's send to any window returns at once, so nothing below can end up
+  // waiting for a worker that waits for us.
+  BeginProcessExit();
   if (trayIcon_) trayIcon_->hide();
-  mainWindow_.reset();
-  server_.close();
+  // The windows are hidden, never destroyed: destroying the main window would wait for its update
+  // thread, which may itself be waiting in a send to this thread, and would delete the dialogs
+  // running over it under their own exec().
+  for (QWidget* window : QApplication::topLevelWidgets()) window->hide();
+  // After a hand-over to the updater the lock is gone already and the updated program may be
+  // listening on the same path by now: closing would remove its socket file, so only the holder
+  // of the lock closes.
+  if (platform::HoldsSingleInstanceLock()) server_.close();
   platform::ReleaseSingleInstanceLock();
   // This destroys the frame itself: nothing of it may be touched after this line.
   RunExitHandlers();
@@ -215,6 +226,7 @@ void CMainFrameWork::ExitApplication() {
 }
 
 void CMainFrameWork::Send(const Message& message) {
+  if (ProcessExitBegun()) return;
   // A blocking queued call from the GUI thread itself would wait for ever.
   if (QThread::currentThread() == thread()) {
     Handle(message);

@@ -25,6 +25,17 @@ class GlobalHotKey;
 // main window, created the first time it is shown, and it ends the process, plainly or by an
 // elevated restart. Everything runs on the GUI thread except Send.
 //
+// Ownership and the end of the process:
+// - The main window lives from its first showing until the process ends; it is hidden, never
+//   destroyed. Each dialog belongs to the code that runs it (ModalDialog), which alone deletes
+//   it, after its exec() has returned.
+// - Workers belong to their windows and report through synchronous sends. The exit path never
+//   waits for a worker: it first marks the process as ending, after which every send returns at
+//   once, then hides the windows, saves the configuration, closes the log and ends the process.
+//   A worker still running ends with it.
+// - A hand-over to the updater releases the single-instance lock before the updater starts, so
+//   the updated program can become the first instance while this one ends.
+//
 // The listener takes one text line per connection and closes the connection once it has handled
 // it: "activate" shows the main window, "start-runtime-updater" starts vqclient_updater beside
 // the executable; other lines are ignored.
@@ -57,9 +68,9 @@ class CMainFrameWork : public QObject, public MessageSink {
   // first instance; if the elevation is refused, no instance is left running.
   [[noreturn]] void RestartElevated(const std::string& params);
 
-  // Ends the process with exit code 0: the tray icon goes, the main window is destroyed, the
-  // listener closed and the single-instance lock released; then the exit handlers run. Worker
-  // threads still busy (an update) end with the process without running anything more.
+  // Ends the process with exit code 0: the tray icon goes, the windows are hidden, the listener
+  // closed and the single-instance lock released; then the exit handlers run. Worker threads
+  // still busy (an update) end with the process without running anything more.
   [[noreturn]] void ExitApplication();
 
   CDlgMain* MainWindow() const { return mainWindow_.get(); }

@@ -24,6 +24,9 @@ namespace {
 
 // How long a second instance waits for the running one to show its window.
 constexpr std::chrono::seconds kHandOverTimeout{5};
+// How long the lock may stay held by a process that is ending, and how often we look again.
+constexpr std::chrono::milliseconds kRestartGrace{500};
+constexpr std::chrono::milliseconds kLockRetry{20};
 
 // Messages an elevated instance must still accept from other processes: copy-data, dropped files
 // and WM_COPYGLOBALDATA.
@@ -34,6 +37,22 @@ void ShowStartNotice(StartNotice notice) {
     ShowMessage(nullptr, Tr("SDK更新成功！"), Tr("提示"), MessageButtons::kOk);
   } else if (notice == StartNotice::Imported) {
     ShowMessage(nullptr, Tr("离线安装包导入成功！"), Tr("提示"), MessageButtons::kOk);
+  }
+}
+
+// A program restarting itself (a new language, an elevated restart, the updater) starts us while
+// it is still ending: give it a moment to let go of the lock before taking the second-instance
+// path. A first start takes the lock at once.
+platform::InstanceLock TakeSingleInstanceLock() {
+  const auto deadline = std::chrono::steady_clock::now() + kRestartGrace;
+  for (;;) {
+    const platform::InstanceLock lock =
+        platform::AcquireSingleInstanceLock(platform::SingleInstanceLockFile());
+    if (lock != platform::InstanceLock::HeldElsewhere ||
+        std::chrono::steady_clock::now() >= deadline) {
+      return lock;
+    }
+    std::this_thread::sleep_for(kLockRetry);
   }
 }
 
@@ -52,10 +71,8 @@ int RunNormalStart(const std::vector<std::string>& words, const char* programPat
   const CCrashGuard crashGuard;
   InitLog();
   WriteLog(std::string(96, '*'));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
-  if (platform::AcquireSingleInstanceLock(platform::SingleInstanceLockFile()) ==
-      platform::InstanceLock::HeldElsewhere) {
+  if (TakeSingleInstanceLock() == platform::InstanceLock::HeldElsewhere) {
     // Nobody listening (the running instance is still starting, or ending) ends us silently.
     platform::SendToRunningInstance(platform::FrameSocketPath(), "activate", kHandOverTimeout);
     return 0;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# summary: devbench -hide from launch to the tray icon shown (500 ms start-up wait included), and its resident memory
+# summary: devbench -hide from launch to the tray icon shown, and its resident memory
 # Run through scripts/bench, which sets BUILD_DIR to a Release build. Each run gets a fresh X server
 # (Xvfb) with trayer as tray host and fresh runtime and data folders, as a first start at log-in
 # would. Start time: CLOCK_MONOTONIC taken right before exec of devbench, against the CLOCK_MONOTONIC
@@ -79,9 +79,8 @@ echo "devbench -hide, $runs fresh starts under Xvfb with trayer (median, all run
 echo "start: $start_ms ms [${start_list[*]}]  (target <= $target_ms ms: $(verdict "$start_ms" "$target_ms"))"
 echo "  measured by: python3 -c 'print(time.monotonic_ns()); os.execv(devbench, ...)' to"
 echo "  DEVBENCH_READY_FILE (CLOCK_MONOTONIC when the event loop starts, tray icon shown)"
-echo "  includes: exec and library loading, the mandated 500 ms wait before the single-instance"
-echo "  lock, Qt and X11 set-up, configuration load and save, hot-key grab, tray icon; of it,"
-echo "  $((start_ms - 500)) ms is not the wait"
+echo "  includes: exec and library loading, the single-instance lock (taken at once on a first"
+echo "  start), Qt and X11 set-up, configuration load and save, hot-key grab, tray icon"
 echo "memory: $rss_mb MB resident [${rss_list[*]}]  (target <= $target_mb MB: $(verdict "$rss_mb" "$target_mb"))"
 echo "  measured by: awk '/^VmRSS:/' /proc/<pid>/status, $settle_s s after the ready file appeared"
 echo "startup start_ms=$start_ms rss_mb=$rss_mb"

@@ -7,7 +7,8 @@ namespace devbench::platform {
 
 // Starts `program` again with administrator (root) rights through pkexec, detached, and does not
 // wait. pkexec gives the new process a clean environment, so what it needs from ours is passed
-// on through env(1): DISPLAY, XAUTHORITY (else ~/.Xauthority when it exists), the application
+// on through env(1): DISPLAY, XAUTHORITY (else ~/.Xauthority when it exists), XDG_RUNTIME_DIR
+// (where the single-instance lock is, so both instances agree on it), the application
 // data root this process uses as DEVBENCH_COMMON_APPDATA (as root it would otherwise choose
 // /var/lib and find another config.ini), and DEVBENCH_PROGRAM_FILES and CURL_CA_BUNDLE when set.
 // `params` is split at blanks. False when pkexec could not be started; a refused or impossible

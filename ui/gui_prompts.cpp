@@ -2,6 +2,7 @@
 
 #include <QThread>
 
+#include "core/process_exit.h"
 #include "ui/install_path_dialog.h"
 #include "ui/login_dialog.h"
 
@@ -14,6 +15,8 @@ template <class Answer, class Ask>
 Answer GuiPrompts::OnGuiThread(Ask ask) {
   // A blocking call from the GUI thread onto itself would wait for ever.
   if (QThread::currentThread() == thread()) return ask();
+  // The program is ending: nobody will answer, as if the dialog had been closed.
+  if (ProcessExitBegun()) return Answer{};
   Answer answer;
   QMetaObject::invokeMethod(
       this, [&answer, &ask] { answer = ask(); }, Qt::BlockingQueuedConnection);

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "ui/click_dispatch.h"
-#include "ui/placement.h"
+#include "ui/modal_dialog.h"
 #include "ui/tool_icons.h"
 #include "ui/translate_layout.h"
 #include "ui/window_frame.h"
@@ -34,9 +34,8 @@ void CDlgGuide::OnClick(const std::string& name) {
 }
 
 int RunGuideDialog(QWidget* owner) {
-  CDlgGuide dialog(owner);
-  CentreWindow(&dialog);
-  return dialog.exec();
+  ModalDialog<CDlgGuide> dialog(owner);
+  return dialog.Exec();
 }
 
 }  // namespace devbench

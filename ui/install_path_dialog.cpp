@@ -9,7 +9,7 @@
 
 #include "platform/folders.h"
 #include "ui/click_dispatch.h"
-#include "ui/placement.h"
+#include "ui/modal_dialog.h"
 #include "ui/qt_text.h"
 #include "ui/tool_icons.h"
 #include "ui/translate_layout.h"
@@ -100,10 +100,9 @@ void CDlgSetInstallPath::ShowTip(const char* source) {
 }
 
 std::optional<std::string> RunInstallPathDialog(QWidget* owner) {
-  CDlgSetInstallPath dialog(owner);
-  CentreWindow(&dialog);
-  if (dialog.exec() != 1) return std::nullopt;
-  return dialog.Folder();
+  ModalDialog<CDlgSetInstallPath> dialog(owner);
+  if (dialog.Exec() != 1) return std::nullopt;
+  return dialog->Folder();
 }
 
 }  // namespace devbench

@@ -11,7 +11,7 @@
 #include "account/sign_in.h"
 #include "ui/click_dispatch.h"
 #include "ui/message_box.h"
-#include "ui/placement.h"
+#include "ui/modal_dialog.h"
 #include "ui/qt_text.h"
 #include "ui/tool_icons.h"
 #include "ui/tool_launcher.h"
@@ -172,10 +172,9 @@ void CDlgCloudUserLogin::ShowTip(const std::string& source, bool progress) {
 
 std::optional<DeveloperIdentity> RunLoginDialog(QWidget* owner, const CloudAccount& account,
                                                 const std::string& loginName) {
-  CDlgCloudUserLogin dialog(owner, account, loginName);
-  CentreWindow(&dialog);
-  if (dialog.exec() != kLoginSignedIn) return std::nullopt;
-  return dialog.Identity();
+  ModalDialog<CDlgCloudUserLogin> dialog(owner, account, loginName);
+  if (dialog.Exec() != kLoginSignedIn) return std::nullopt;
+  return dialog->Identity();
 }
 
 void WaitForAbandonedSignIns() {

@@ -3,7 +3,7 @@
 #include <QStyle>
 #include <QTimer>
 
-#include "ui/placement.h"
+#include "ui/modal_dialog.h"
 #include "ui/qt_text.h"
 #include "ui/tool_icons.h"
 #include "ui/translate_layout.h"
@@ -54,12 +54,14 @@ void CMessageBox::reject() { done(kMessageCancel); }
 
 int ShowMessage(QWidget* owner, const std::string& text, const std::string& caption,
                 MessageButtons buttons) {
-  CMessageBox box(owner != nullptr ? owner->window() : nullptr, ToQ(text), ToQ(caption), buttons);
-  CentreWindow(&box);
+  ModalDialog<CMessageBox> box(owner != nullptr ? owner->window() : nullptr, ToQ(text),
+                               ToQ(caption), buttons);
   if (Hook()) {
-    QTimer::singleShot(0, &box, [&box] { Hook()(box); });
+    QTimer::singleShot(0, box.get(), [box = box.get()] { Hook()(*box); });
   }
-  return box.exec();
+  const int answer = box.Exec();
+  // Closed with its owner: nobody answered.
+  return box.get() != nullptr ? answer : kMessageCancel;
 }
 
 void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }

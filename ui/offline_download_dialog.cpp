@@ -9,12 +9,13 @@
 #include <mutex>
 #include <thread>
 
+#include "core/process_exit.h"
 #include "core/translator.h"
 #include "offline/offline_download_task.h"
 #include "offline/unique_path.h"
 #include "platform/process.h"
 #include "ui/click_dispatch.h"
-#include "ui/placement.h"
+#include "ui/modal_dialog.h"
 #include "ui/qt_text.h"
 #include "ui/tool_icons.h"
 #include "ui/translate_layout.h"
@@ -60,7 +61,7 @@ class CDlgDownloadOfflinePackage::Link : public MessageSink,
 
   void Send(const Message& message) override {
     std::unique_lock wait(lock_);
-    if (dialog_ == nullptr) return;
+    if (dialog_ == nullptr || ProcessExitBegun()) return;
     handled_ = false;
     // The call owns the link and a copy of the message: a call still queued when the worker
     // has gone on must not point into its stack or at a link nobody else holds.
@@ -215,9 +216,8 @@ void CDlgDownloadOfflinePackage::SetInputsEnabled(bool enabled) {
 }
 
 void RunOfflineDownloadDialog(QWidget* owner, CConfigStore& store, const CloudAccount& account) {
-  CDlgDownloadOfflinePackage dialog(owner, store, account);
-  CentreWindow(&dialog);
-  dialog.exec();
+  ModalDialog<CDlgDownloadOfflinePackage> dialog(owner, store, account);
+  dialog.Exec();
 }
 
 void WaitForAbandonedDownloads() {

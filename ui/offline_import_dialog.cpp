@@ -11,7 +11,7 @@
 #include "platform/single_instance.h"
 #include "ui/click_dispatch.h"
 #include "ui/message_box.h"
-#include "ui/placement.h"
+#include "ui/modal_dialog.h"
 #include "ui/qt_text.h"
 #include "ui/tool_icons.h"
 #include "ui/translate_layout.h"
@@ -144,9 +144,9 @@ void CDlgImportOfflinePackage::SetInputsEnabled(bool enabled) {
 
 void RunOfflineImportDialog(QWidget* owner, CConfigStore& store, const CloudAccount& account,
                             MessageSink* frame, std::function<void()> releaseSingleInstance) {
-  CDlgImportOfflinePackage dialog(owner, store, account, frame, std::move(releaseSingleInstance));
-  CentreWindow(&dialog);
-  dialog.exec();
+  ModalDialog<CDlgImportOfflinePackage> dialog(owner, store, account, frame,
+                                               std::move(releaseSingleInstance));
+  dialog.Exec();
 }
 
 }  // namespace devbench

@@ -13,7 +13,7 @@
 #include "core/hot_key_text.h"
 #include "platform/privileges.h"
 #include "ui/message_box.h"
-#include "ui/placement.h"
+#include "ui/modal_dialog.h"
 #include "ui/qt_text.h"
 #include "ui/tool_icons.h"
 #include "ui/translate_layout.h"
@@ -179,9 +179,8 @@ bool CDlgSetting::IsAdmin() const {
 }
 
 void RunSettingsDialog(QWidget* owner, CConfigStore& store, const SettingsHooks& hooks) {
-  CDlgSetting dialog(owner, store, hooks);
-  CentreWindow(&dialog);
-  dialog.exec();
+  ModalDialog<CDlgSetting> dialog(owner, store, hooks);
+  dialog.Exec();
 }
 
 }  // namespace devbench

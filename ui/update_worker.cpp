@@ -1,5 +1,7 @@
 #include "ui/update_worker.h"
 
+#include "core/process_exit.h"
+
 namespace devbench {
 
 UpdateWorker::UpdateWorker(Handler handler) : handler_(std::move(handler)) {}
@@ -28,7 +30,7 @@ void UpdateWorker::Send(const Message& message) {
   unsigned long long ticket = 0;
   {
     std::lock_guard guard(lock_);
-    if (abandoned_) return;
+    if (abandoned_ || ProcessExitBegun()) return;
     ticket = ++posted_;
   }
   // The message stays valid: this thread waits below until the handler ran or the wait is

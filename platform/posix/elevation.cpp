@@ -39,6 +39,9 @@ bool StartElevated(const std::filesystem::path& program, const std::string& para
   std::vector<std::string> command = {"pkexec", "env"};
   PassOn(command, "DISPLAY", Environment("DISPLAY"));
   PassOn(command, "XAUTHORITY", XAuthorityFile());
+  // The single-instance lock and the listening socket live there: without it the new instance
+  // would lock another file, and the user's next start would not find it.
+  PassOn(command, "XDG_RUNTIME_DIR", Environment("XDG_RUNTIME_DIR"));
   PassOn(command, "DEVBENCH_COMMON_APPDATA", CommonAppDataFolder().string());
   PassOn(command, "DEVBENCH_PROGRAM_FILES", Environment("DEVBENCH_PROGRAM_FILES"));
   PassOn(command, "CURL_CA_BUNDLE", Environment("CURL_CA_BUNDLE"));

@@ -12,6 +12,8 @@ namespace {
 constexpr char kMainWindowTitle[] = "^开发者工具盒$";
 // Trays draw icons at 16 to 48 pixels; every other window of ours is larger.
 constexpr int kMaxTrayIconSize = 64;
+// The tray menu's items are 32 pixels high; room for a frame.
+constexpr int kMaxMenuItemHeight = 48;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -54,7 +56,8 @@ std::unique_ptr<ChildProcess> DevbenchE2eTest::StartDevbench(
       {"XAUTHORITY", std::nullopt},
   };
   for (const auto& [name, value] : extraEnvironment) environment[name] = value;
-  std::vector<std::string> argv = {executable_.string()};
+  std::vector<std::string> argv = launcher_;
+  argv.push_back(executable_.string());
   argv.insert(argv.end(), args.begin(), args.end());
   return std::make_unique<ChildProcess>(argv, EnvironmentWith(environment), outputs_.back());
 }
@@ -96,6 +99,31 @@ std::string DevbenchE2eTest::TrayIconWindow() {
     if (geometry.width <= kMaxTrayIconSize && geometry.height <= kMaxTrayIconSize) return window;
   }
   return {};
+}
+
+void DevbenchE2eTest::ClickTrayIcon(const std::string& icon, const char* button) {
+  Xdotool({"mousemove", "--window", icon, "8", "8", "click", button});
+}
+
+void DevbenchE2eTest::ChooseTrayMenuItem(const std::string& icon, int index, int count) {
+  ClickTrayIcon(icon, "3");
+  std::string menu;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        for (const std::string& window : VisibleProgramWindows()) {
+          const Geometry geometry = WindowGeometry(window);
+          // The menu is the program's window beside the icon that is no higher than its items.
+          if (window != icon && geometry.height <= count * kMaxMenuItemHeight) {
+            menu = window;
+          }
+        }
+        return !menu.empty();
+      },
+      kTimeout));
+  const Geometry geometry = WindowGeometry(menu);
+  const int itemHeight = geometry.height / count;
+  Xdotool({"mousemove", std::to_string(geometry.x + geometry.width / 2),
+           std::to_string(geometry.y + itemHeight * index + itemHeight / 2), "click", "1"});
 }
 
 std::filesystem::path DevbenchE2eTest::ConfigFile() const {

@@ -54,6 +54,11 @@ class DevbenchE2eTest : public ::testing::Test {
   // The tray icon once embedded in the tray host (trayer maps it then), or empty.
   std::string TrayIconWindow();
 
+  // Clicks the tray icon with mouse `button` ("1" left, "3" right).
+  void ClickTrayIcon(const std::string& icon, const char* button);
+  // Opens the tray menu and clicks item `index` (0 is the top one) of its `count` items.
+  void ChooseTrayMenuItem(const std::string& icon, int index, int count);
+
   // True when `window` (an id as xdotool prints it) sits inside the tray host.
   bool IsInTray(const std::string& window);
 
@@ -70,6 +75,8 @@ class DevbenchE2eTest : public ::testing::Test {
   const std::filesystem::path dataFolder_;
   // What StartDevbench runs; a test may run a copy placed beside programs of its own.
   std::filesystem::path executable_ = DEVBENCH_EXECUTABLE;
+  // Words put before the program, such as setpriv to run it as another user.
+  std::vector<std::string> launcher_;
 
  private:
   std::unique_ptr<XDisplay> display_;

@@ -85,27 +85,8 @@ class TrayIconTest : public DevbenchE2eTest {
     ASSERT_TRUE(WaitUntil([this] { return IsInTray(icon_ = TrayIconWindow()); }, kTimeout));
   }
 
-  void ClickIcon(const char* button) {
-    Xdotool({"mousemove", "--window", icon_, "8", "8", "click", button});
-  }
-
-  // Opens the tray menu and clicks item `index` (0 is the top one) of its `count` items.
-  void ChooseMenuItem(int index, int count) {
-    ClickIcon("3");
-    std::string menu;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          for (const std::string& window : VisibleProgramWindows()) {
-            if (window != icon_) menu = window;
-          }
-          return !menu.empty();
-        },
-        kTimeout));
-    const Geometry geometry = WindowGeometry(menu);
-    const int itemHeight = geometry.height / count;
-    Xdotool({"mousemove", std::to_string(geometry.x + geometry.width / 2),
-             std::to_string(geometry.y + itemHeight * index + itemHeight / 2), "click", "1"});
-  }
+  void ClickIcon(const char* button) { ClickTrayIcon(icon_, button); }
+  void ChooseMenuItem(int index, int count) { ChooseTrayMenuItem(icon_, index, count); }
 
   std::unique_ptr<ChildProcess> app_;
   std::string icon_;

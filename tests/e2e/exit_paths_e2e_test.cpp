@@ -1,0 +1,233 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+
+#include "tests/e2e/devbench_fixture.h"
+#include "tests/support/vendor_sim_process.h"
+
+namespace devbench::test {
+namespace {
+
+// The ends of the process that run through the tray frame: a hand-over to the updater after an
+// update or an import, a restart after the settings, and the tray's exit during a download. Each
+// drives the real program with a script of a user's steps and watches the process end.
+struct ExitCase {
+  const char* name;
+  std::vector<std::string> simArgs;
+  bool signIn = false;
+  bool offlinePackage = false;  // downloaded beforehand with devbench-cli
+  std::vector<std::string> script;
+  bool needsAdministrator = true;  // false: the case runs as an ordinary user
+  bool exitFromTray = false;       // once a file download has begun
+  const char* recordedCall;        // what the updater or pkexec stand-in must have recorded
+  std::function<void(const std::filesystem::path& config)> checkConfig;
+};
+
+void PrintTo(const ExitCase& c, std::ostream* out) { *out << c.name; }
+
+std::string IniValue(const std::filesystem::path& file, const std::string& key) {
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+  }
+  return "<missing>";
+}
+
+const std::vector<std::string> kStartUpdate = {
+    "click btn_left_check_update",
+    "click btn_right_check_update",
+    "click btn_update_now",
+};
+
+void ExpectInstalled(const std::filesystem::path& config) {
+  EXPECT_NE(IniValue(config, "sdk_version"), "");
+  EXPECT_NE(IniValue(config, "sdk_version"), "<missing>");
+}
+
+const ExitCase kExitCases[] = {
+    {"UpdateThatReplacesTheProgram",
+     {},
+     true,
+     false,
+     kStartUpdate,
+     true,
+     false,
+     "tool/devbench/devbench_updater.exe",
+     ExpectInstalled},
+    {"OfflineImportThatReplacesTheProgram",
+     {},
+     true,
+     true,
+     {"click btn_mainmenu", "menu 导入离线包", "type edit_file_path {package}",
+      "click btn_start_import"},
+     true,
+     false,
+     "tool/devbench/devbench_updater.exe",
+     [](const std::filesystem::path& config) {
+       ExpectInstalled(config);
+       // The import signs the developer out.
+       EXPECT_EQ(IniValue(config, "refresh_token"), "");
+     }},
+    {"LanguageChangeRestarts",
+     {},
+     false,
+     false,
+     {"click btn_settings", "key cbx_lang Down", "click btn_ok"},
+     false,
+     false,
+     // The restarted instance must find the same single-instance lock.
+     "XDG_RUNTIME_DIR=",
+     [](const std::filesystem::path& config) {
+       EXPECT_EQ(IniValue(config, "language_index"), "1");
+     }},
+    {"AutostartWithoutRightsRestartsElevated",
+     {},
+     false,
+     false,
+     {"click btn_settings", "click ck_auto_start", "click btn_ok"},
+     false,
+     false,
+     "pkexec env",
+     [](const std::filesystem::path& config) {
+       EXPECT_EQ(IniValue(config, "bBootAutoStart"), "0");
+     }},
+    {"TrayExitDuringAStalledDownload",
+     {"--fault", "files:stall:120000"},
+     true,
+     false,
+     kStartUpdate,
+     true,
+     true,
+     nullptr,
+     [](const std::filesystem::path& config) {
+       EXPECT_EQ(IniValue(config, "sdk_version"), "");
+       EXPECT_NE(IniValue(config, "refresh_token"), "");
+     }},
+};
+
+class ExitPathTest : public DevbenchE2eTest, public ::testing::WithParamInterface<ExitCase> {
+ protected:
+  std::map<std::string, std::optional<std::string>> ProgramEnvironment(const SimProcess& sim) {
+    return {
+        {"CURL_CA_BUNDLE", sim.ca_file().string()},
+        {"DEVBENCH_RECORD_FILE", calls_.string()},
+        {"DEVBENCH_TEST_SCRIPT", (root_ / "script").string()},
+        {"PATH", (root_ / "bin").string() + ":" + std::getenv("PATH")},
+    };
+  }
+
+  void WriteConfig(const SimProcess& sim) {
+    WriteFileBytes(
+        ConfigFile(),
+        "[BASIC]\ninstall_path=" + (root_ / "install").string() +
+            "/\nlogin_url=" + sim.Https("/oauth/token") +
+            "\nquery_developer_info_url=" + sim.Https("/developer/info.do") +
+            "\ncheck_sdk_update_url=" + sim.Https("/sdk/getUpdateJson.do") +
+            "\nupload_need_update_file_info_url=" + sim.Https("/sdk/getDownloadInfoList.do") +
+            "\ndownload_offline_package_url=" + sim.Http("/sdk/getOfflineSetupInfo.do") +
+            // A developer the program knows gets no first-run guide.
+            "\ndeveloper_id=0000000100000002\n");
+  }
+
+  // devbench-cli with the program's configuration; its exit code.
+  int Cli(const SimProcess& sim, const std::string& command) {
+    const std::string line = "'" DEVBENCH_CLI_EXECUTABLE "' " + command;
+    int code = -1;
+    const std::string output =
+        RunForOutput({"sh", "-c", line + " 2>&1"},
+                     EnvironmentWith({{"DEVBENCH_COMMON_APPDATA", dataFolder_.string()},
+                                      {"CURL_CA_BUNDLE", sim.ca_file().string()}}),
+                     std::chrono::seconds(60), &code);
+    if (code != 0) ADD_FAILURE() << command << ":\n" << output;
+    return code;
+  }
+
+  // A stand-in for pkexec that records that a restart was asked for and starts nothing.
+  void InstallPkexecStandIn() {
+    const std::filesystem::path pkexec = root_ / "bin" / "pkexec";
+    WriteFileBytes(pkexec,
+                   "#!/bin/sh\nprintf 'pkexec %s\\n' \"$*\" >> '" + calls_.string() + "'\n");
+    std::filesystem::permissions(pkexec, std::filesystem::perms::all);
+  }
+
+  // Runs the program as "nobody" from here on: the folders it uses become that user's.
+  void DropRights() {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_.path())) {
+      ASSERT_EQ(lchown(entry.path().c_str(), kNobody, kNobody), 0) << entry.path();
+    }
+    ASSERT_EQ(chown(root_.path().c_str(), kNobody, kNobody), 0);
+    launcher_ = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  }
+
+  const std::filesystem::path calls_ = root_ / "calls.log";
+
+ private:
+  static constexpr uid_t kNobody = 65534;
+};
+
+TEST_P(ExitPathTest, EndsCleanlyAndSavesTheConfiguration) {
+  const ExitCase& c = GetParam();
+  const bool root = geteuid() == 0;
+  if (c.needsAdministrator && !root) GTEST_SKIP() << "the update area needs root here";
+
+  SimProcess sim(c.simArgs);
+  ASSERT_TRUE(sim.started());
+  WriteConfig(sim);
+  InstallPkexecStandIn();
+  if (c.signIn) {
+    ASSERT_EQ(Cli(sim, "login dev1@example.com <<'END'\nPassw0rd!\nEND"), 0);
+  }
+  const std::filesystem::path package = root_ / "package.zip";
+  if (c.offlinePackage) {
+    ASSERT_EQ(Cli(sim, "offline-download '" + package.string() + "'"), 0);
+  }
+  std::string script;
+  for (std::string step : c.script) {
+    if (const std::size_t at = step.find("{package}"); at != std::string::npos) {
+      step.replace(at, 9, package.string());
+    }
+    script += step + "\n";
+  }
+  WriteFileBytes(root_ / "script", script);
+
+  StartDisplay();
+  if (!c.needsAdministrator && root) DropRights();
+  const auto app = StartDevbench({}, ProgramEnvironment(sim));
+  ASSERT_TRUE(WaitUntilReady());
+
+  if (c.exitFromTray) {
+    // The stalled file holds the update inside its download step.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          for (const Json::Value& line : sim.Log()) {
+            if (line["route"].asString() == "files") return true;
+          }
+          return false;
+        },
+        kTimeout));
+    std::string icon;
+    ASSERT_TRUE(WaitUntil([&] { return IsInTray(icon = TrayIconWindow()); }, kTimeout));
+    ChooseTrayMenuItem(icon, 1, 2);
+  }
+
+  const std::optional<int> status = app->Wait(kTimeout);
+  ASSERT_TRUE(status) << "still running";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  c.checkConfig(ConfigFile());
+  EXPECT_TRUE(CrashReports().empty());
+  if (c.recordedCall) {
+    // The updater is started without waiting: give it a moment to record itself.
+    EXPECT_TRUE(WaitUntil(
+        [&] { return ReadFileBytes(calls_).find(c.recordedCall) != std::string::npos; }, kTimeout))
+        << ReadFileBytes(calls_);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Exits, ExitPathTest, ::testing::ValuesIn(kExitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace devbench::test
