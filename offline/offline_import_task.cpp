@@ -42,12 +42,18 @@ bool HasZipExtension(const std::filesystem::path& file) {
 
 }  // namespace
 
-std::optional<std::string> CheckImportInput(const std::filesystem::path& package,
-                                            const std::string& installFolder) {
+std::optional<std::string> CheckImportPackage(const std::filesystem::path& package) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(package, ec)) return "请选择已存在的离线包";
   if (!HasZipExtension(package)) return "请选择zip格式的离线安装包";
+  return std::nullopt;
+}
+
+std::optional<std::string> CheckImportInput(const std::filesystem::path& package,
+                                            const std::string& installFolder) {
+  if (std::optional<std::string> problem = CheckImportPackage(package)) return problem;
   if (installFolder.empty()) return "请输入安装目录";
+  std::error_code ec;
   CreateParentFolders(installFolder);
   if (!std::filesystem::is_directory(installFolder, ec)) return "安装的目录不存在";
   return std::nullopt;

@@ -25,8 +25,9 @@ struct OfflineImportTask {
 
 // The source text of the first problem with an import's inputs, or nullopt: no such package
 // file, a name not ending in ".zip" (any letter case), no installation folder, or one that does
-// not exist once the folders above it were made. Whether to overwrite an installed SDK is asked
-// before this, by whoever starts the import.
+// not exist once the folders above it were made. CheckImportPackage looks at the package alone.
+// Whether to overwrite an installed SDK is asked before this, by whoever starts the import.
+std::optional<std::string> CheckImportPackage(const std::filesystem::path& package);
 std::optional<std::string> CheckImportInput(const std::filesystem::path& package,
                                             const std::string& installFolder);
 

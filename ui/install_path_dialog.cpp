@@ -9,6 +9,7 @@
 
 #include "platform/folders.h"
 #include "ui/click_dispatch.h"
+#include "ui/default_button.h"
 #include "ui/modal_dialog.h"
 #include "ui/qt_text.h"
 #include "ui/tool_icons.h"
@@ -49,6 +50,7 @@ CDlgSetInstallPath::CDlgSetInstallPath(QWidget* owner, FolderPicker picker)
   ui_->setupUi(this);
   TranslateLayout(this);
   ApplyWindowFrame(this, ui_->frame_body, ui_->caption_title);
+  ClearDefaultButtons(this);
   ui_->btn_close->setIcon(CaptionIcon(CaptionGlyph::kClose));
 
   ConnectClicks(this, [this](const std::string& name) { OnClick(name); });

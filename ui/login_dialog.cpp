@@ -10,6 +10,7 @@
 
 #include "account/sign_in.h"
 #include "ui/click_dispatch.h"
+#include "ui/default_button.h"
 #include "ui/message_box.h"
 #include "ui/modal_dialog.h"
 #include "ui/qt_text.h"
@@ -54,6 +55,7 @@ CDlgCloudUserLogin::CDlgCloudUserLogin(QWidget* owner, const CloudAccount& accou
   ui_->setupUi(this);
   TranslateLayout(this);
   ApplyWindowFrame(this, ui_->frame_body, ui_->caption_title);
+  ClearDefaultButtons(this);
   ui_->btn_close->setIcon(CaptionIcon(CaptionGlyph::kClose));
 
   ConnectClicks(this, [this](const std::string& name) { OnClick(name); });

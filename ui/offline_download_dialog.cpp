@@ -13,11 +13,12 @@
 #include "core/translator.h"
 #include "offline/offline_download_task.h"
 #include "offline/unique_path.h"
-#include "platform/process.h"
 #include "ui/click_dispatch.h"
+#include "ui/default_button.h"
 #include "ui/modal_dialog.h"
 #include "ui/qt_text.h"
 #include "ui/tool_icons.h"
+#include "ui/tool_launcher.h"
 #include "ui/translate_layout.h"
 #include "ui/window_frame.h"
 #include "ui_XML_DOWNLOAD_OFFLINE_PACKAGE.h"
@@ -106,15 +107,17 @@ class CDlgDownloadOfflinePackage::Link : public MessageSink,
 
 CDlgDownloadOfflinePackage::CDlgDownloadOfflinePackage(QWidget* owner, CConfigStore& store,
                                                        const CloudAccount& account,
-                                                       FolderPicker picker)
+                                                       FolderPicker picker, ToolLauncher* launcher)
     : QDialog(owner),
       store_(store),
       account_(account),
       ui_(std::make_unique<Ui::XML_DOWNLOAD_OFFLINE_PACKAGE>()),
-      picker_(picker ? std::move(picker) : FolderPicker(PickWithDesktopDialog)) {
+      picker_(picker ? std::move(picker) : FolderPicker(PickWithDesktopDialog)),
+      launcher_(launcher != nullptr ? *launcher : DesktopToolLauncher()) {
   ui_->setupUi(this);
   TranslateLayout(this);
   ApplyWindowFrame(this, ui_->frame_body, ui_->caption_title);
+  ClearDefaultButtons(this);
   ui_->btn_close->setIcon(CaptionIcon(CaptionGlyph::kClose));
 
   ConnectClicks(this, [this](const std::string& name) { OnClick(name); });
@@ -183,9 +186,7 @@ void CDlgDownloadOfflinePackage::OnBrowse() {
   if (!folder.empty()) ui_->edit_path->setText(ToQ(PackagePathInFolder(folder).string()));
 }
 
-void CDlgDownloadOfflinePackage::OnOpenFolder() {
-  platform::OpenWithDesktop(file_.parent_path().string());
-}
+void CDlgDownloadOfflinePackage::OnOpenFolder() { launcher_.ShowItem(file_); }
 
 void CDlgDownloadOfflinePackage::OnMessage(const Message& message) {
   if (message.id == MessageId::StepText) {

@@ -22,15 +22,18 @@ namespace devbench {
 // when the package arrived intact, page 3 with the reason it did not and a retry. The download
 // runs on a worker thread; closing the dialog abandons it and ends the dialog at once, leaving
 // what arrived in the file. Ends with 2 whichever way it is closed.
+class ToolLauncher;
+
 class CDlgDownloadOfflinePackage : public QDialog {
   Q_OBJECT
  public:
   // Asks for a folder; an empty answer means the developer cancelled the picker.
   using FolderPicker = std::function<std::string(QWidget* owner, const std::string& title)>;
 
-  // Without a picker the desktop's folder dialog is used.
+  // Without a picker the desktop's folder dialog is used, without a launcher the desktop's file
+  // manager.
   CDlgDownloadOfflinePackage(QWidget* owner, CConfigStore& store, const CloudAccount& account,
-                             FolderPicker picker = {});
+                             FolderPicker picker = {}, ToolLauncher* launcher = nullptr);
   // A download still running is abandoned.
   ~CDlgDownloadOfflinePackage() override;
 
@@ -54,6 +57,7 @@ class CDlgDownloadOfflinePackage : public QDialog {
   const CloudAccount& account_;
   std::unique_ptr<Ui::XML_DOWNLOAD_OFFLINE_PACKAGE> ui_;
   FolderPicker picker_;
+  ToolLauncher& launcher_;
   std::filesystem::path file_;  // the one being downloaded or last downloaded
   std::shared_ptr<Link> link_;  // shared with the worker thread while a download runs
 };

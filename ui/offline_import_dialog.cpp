@@ -10,6 +10,7 @@
 #include "offline/offline_import_task.h"
 #include "platform/single_instance.h"
 #include "ui/click_dispatch.h"
+#include "ui/default_button.h"
 #include "ui/message_box.h"
 #include "ui/modal_dialog.h"
 #include "ui/qt_text.h"
@@ -52,6 +53,7 @@ CDlgImportOfflinePackage::CDlgImportOfflinePackage(QWidget* owner, CConfigStore&
   ui_->setupUi(this);
   TranslateLayout(this);
   ApplyWindowFrame(this, ui_->frame_body, ui_->caption_title);
+  ClearDefaultButtons(this);
   ui_->btn_close->setIcon(CaptionIcon(CaptionGlyph::kClose));
 
   ConnectClicks(this, [this](const std::string& name) { OnClick(name); });
@@ -88,8 +90,13 @@ void CDlgImportOfflinePackage::OnStart() {
     return;
   }
   const std::filesystem::path package = FromQ(ui_->edit_file_path->text());
-  const std::string installFolder = store_.Values().install_path;
   ui_->txt_tip->clear();
+  std::string installFolder;
+  // A machine that never had an installation has no folder yet: ask for one as an update does,
+  // once the package itself is fine. Cancelled, the folder stays empty and the tip says so.
+  if (!CheckImportPackage(package) && store_.GetInstallPath(installFolder) != ResultOk) {
+    installFolder.clear();
+  }
   if (const std::optional<std::string> problem = CheckImportInput(package, installFolder)) {
     ui_->txt_tip->setText(ToQ(Tr(*problem)));
     return;

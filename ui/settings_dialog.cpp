@@ -33,17 +33,51 @@ struct KeyCode {
   bool keypad;
 };
 
-constexpr std::array<KeyCode, 20> kKeyCodes = {{
-    {Qt::Key_Backspace, 0x08, false}, {Qt::Key_Tab, 0x09, false},
-    {Qt::Key_Return, 0x0D, false},    {Qt::Key_Pause, 0x13, false},
-    {Qt::Key_Escape, 0x1B, false},    {Qt::Key_Space, 0x20, false},
-    {Qt::Key_PageUp, 0x21, false},    {Qt::Key_PageDown, 0x22, false},
-    {Qt::Key_End, 0x23, false},       {Qt::Key_Home, 0x24, false},
-    {Qt::Key_Left, 0x25, false},      {Qt::Key_Up, 0x26, false},
-    {Qt::Key_Right, 0x27, false},     {Qt::Key_Down, 0x28, false},
-    {Qt::Key_Print, 0x2C, false},     {Qt::Key_Insert, 0x2D, false},
-    {Qt::Key_Delete, 0x2E, false},    {Qt::Key_Asterisk, 0x6A, true},
-    {Qt::Key_Plus, 0x6B, true},       {Qt::Key_Period, 0x6E, true},
+constexpr std::array<KeyCode, 42> kKeyCodes = {{
+    {Qt::Key_Backspace, 0x08, false},
+    {Qt::Key_Tab, 0x09, false},
+    {Qt::Key_Return, 0x0D, false},
+    {Qt::Key_Pause, 0x13, false},
+    {Qt::Key_Escape, 0x1B, false},
+    {Qt::Key_Space, 0x20, false},
+    {Qt::Key_PageUp, 0x21, false},
+    {Qt::Key_PageDown, 0x22, false},
+    {Qt::Key_End, 0x23, false},
+    {Qt::Key_Home, 0x24, false},
+    {Qt::Key_Left, 0x25, false},
+    {Qt::Key_Up, 0x26, false},
+    {Qt::Key_Right, 0x27, false},
+    {Qt::Key_Down, 0x28, false},
+    {Qt::Key_Print, 0x2C, false},
+    {Qt::Key_Insert, 0x2D, false},
+    {Qt::Key_Delete, 0x2E, false},
+    {Qt::Key_Asterisk, 0x6A, true},
+    {Qt::Key_Plus, 0x6B, true},
+    {Qt::Key_Period, 0x6E, true},
+    // The punctuation keys of a US layout, by their unshifted symbol first, so that a stored key
+    // comes back as that symbol; with Shift held Qt names the shifted symbol of the same key.
+    {Qt::Key_Semicolon, 0xBA, false},
+    {Qt::Key_Equal, 0xBB, false},
+    {Qt::Key_Comma, 0xBC, false},
+    {Qt::Key_Minus, 0xBD, false},
+    {Qt::Key_Period, 0xBE, false},
+    {Qt::Key_Slash, 0xBF, false},
+    {Qt::Key_QuoteLeft, 0xC0, false},
+    {Qt::Key_BracketLeft, 0xDB, false},
+    {Qt::Key_Backslash, 0xDC, false},
+    {Qt::Key_BracketRight, 0xDD, false},
+    {Qt::Key_Apostrophe, 0xDE, false},
+    {Qt::Key_Colon, 0xBA, false},
+    {Qt::Key_Plus, 0xBB, false},
+    {Qt::Key_Less, 0xBC, false},
+    {Qt::Key_Underscore, 0xBD, false},
+    {Qt::Key_Greater, 0xBE, false},
+    {Qt::Key_Question, 0xBF, false},
+    {Qt::Key_AsciiTilde, 0xC0, false},
+    {Qt::Key_BraceLeft, 0xDB, false},
+    {Qt::Key_Bar, 0xDC, false},
+    {Qt::Key_BraceRight, 0xDD, false},
+    {Qt::Key_QuoteDbl, 0xDE, false},
 }};
 constexpr std::uint16_t kCodeNumpad0 = 0x60;
 constexpr std::uint16_t kCodeF1 = 0x70;
@@ -128,7 +162,9 @@ CDlgSetting::CDlgSetting(QWidget* owner, CConfigStore& store, SettingsHooks hook
   ui_->cbx_lang->setCurrentIndex(values.language_index);
   connect(ui_->cbx_lang, &QComboBox::currentIndexChanged, this, &CDlgSetting::OnLanguageChanged);
   ui_->ck_auto_start->setChecked(values.bBootAutoStart != 0);
-  connect(ui_->ck_auto_start, &QCheckBox::clicked, this, &CDlgSetting::OnAutoStartClicked);
+  // Any change of the mark counts, not only a mouse click: the keyboard and assistive technology
+  // toggle the box without clicking it.
+  connect(ui_->ck_auto_start, &QCheckBox::toggled, this, &CDlgSetting::OnAutoStartToggled);
   ui_->ht_open_tool_hot_key->setKeySequence(
       SequenceFromHotKey(ParseHotKeyText(values.openToolHotKey)));
   ui_->txt_version->setText(ToQ(kVersionText));
@@ -151,7 +187,7 @@ void CDlgSetting::OnLanguageChanged(int index) {
   }
 }
 
-void CDlgSetting::OnAutoStartClicked(bool ticked) {
+void CDlgSetting::OnAutoStartToggled(bool ticked) {
   if (IsAdmin()) {
     store_.Modify([ticked](ConfigValues& v) { v.bBootAutoStart = ticked ? 1 : 0; });
     store_.ApplyAutoStart();
@@ -161,7 +197,9 @@ void CDlgSetting::OnAutoStartClicked(bool ticked) {
                   Tr("提示"), MessageButtons::kOkCancel) == kMessageOk) {
     hooks_.restartElevated("");
   }
-  // Without the rights nothing changed, so the mark goes back to what is stored.
+  // Without the rights nothing changed, so the mark goes back to what is stored; putting it back
+  // is not a change of its own.
+  const QSignalBlocker quiet(ui_->ck_auto_start);
   ui_->ck_auto_start->setChecked(!ticked);
 }
 

@@ -43,7 +43,7 @@ class CDlgSetting : public QDialog {
 
  private:
   void OnLanguageChanged(int index);
-  void OnAutoStartClicked(bool ticked);
+  void OnAutoStartToggled(bool ticked);
   void OnHotKeySet();
   bool IsAdmin() const;
 

@@ -27,18 +27,30 @@ class DesktopLauncher : public ToolLauncher {
   }
 
   void ShowFolder(const std::filesystem::path& folder) override {
-    const std::string path = folder.string();
+    AskFileManager(QStringLiteral("ShowFolders"), folder, folder);
+  }
+
+  void ShowItem(const std::filesystem::path& file) override {
+    AskFileManager(QStringLiteral("ShowItems"), file, file.parent_path());
+  }
+
+ private:
+  // Without a file manager on the session bus, `fallback` is opened instead.
+  void AskFileManager(const QString& method, const std::filesystem::path& target,
+                      const std::filesystem::path& fallback) {
+    const std::string folder = fallback.string();
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return Open(path);
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"),
-        QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowFolders"));
-    call << QStringList{QUrl::fromLocalFile(ToQ(path)).toString(QUrl::FullyEncoded)} << QString();
+    if (!bus.isConnected()) return Open(folder);
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+                                       QStringLiteral("/org/freedesktop/FileManager1"),
+                                       QStringLiteral("org.freedesktop.FileManager1"), method);
+    call << QStringList{QUrl::fromLocalFile(ToQ(target.string())).toString(QUrl::FullyEncoded)}
+         << QString();
     // Asynchronous, because a file manager started on demand may take seconds to answer.
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kFileManagerTimeoutMs));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [this, watcher, path] {
-      if (watcher->isError()) Open(path);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [this, watcher, folder] {
+      if (watcher->isError()) Open(folder);
       watcher->deleteLater();
     });
   }

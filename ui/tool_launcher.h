@@ -15,11 +15,13 @@ class ToolLauncher {
   virtual void Open(const std::string& target) = 0;
   // A folder shown in the file manager.
   virtual void ShowFolder(const std::filesystem::path& folder) = 0;
+  // A file shown, selected, in its folder in the file manager.
+  virtual void ShowItem(const std::filesystem::path& file) = 0;
 };
 
 // The desktop's: platform::StartProgram; xdg-open on a thread of its own, so a slow handler never
-// stalls the window; the file manager over D-Bus (org.freedesktop.FileManager1.ShowFolders) and,
-// when no file manager answers there, the folder handed to xdg-open.
+// stalls the window; the file manager over D-Bus (org.freedesktop.FileManager1.ShowFolders and
+// ShowItems) and, when no file manager answers there, the folder handed to xdg-open.
 ToolLauncher& DesktopToolLauncher();
 
 }  // namespace devbench

@@ -32,6 +32,9 @@ class RecordingLauncher : public ToolLauncher {
   void ShowFolder(const std::filesystem::path& folder) override {
     calls.push_back("folder " + folder.string());
   }
+  void ShowItem(const std::filesystem::path& file) override {
+    calls.push_back("item " + file.string());
+  }
   std::vector<std::string> calls;
 };
 

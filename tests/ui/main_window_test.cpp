@@ -54,6 +54,34 @@ TEST_F(IdentityTest, RefreshReadsTheStoreAgain) {
   EXPECT_EQ(Text(*window, "btn_deveoper_login", "link"), "Switch Account");
 }
 
+// The caption's link stays light text on the caption's blue in every state: hovered, pressed
+// and disabled it must not get the framed button's pale box, which leaves it unreadable.
+TEST_F(IdentityTest, CaptionLinkKeepsTheCaptionBehindItInEveryState) {
+  auto window = MakeWindow();
+  window->show();
+  auto* link = Control<QPushButton>(*window, "btn_deveoper_login", "link");
+  ASSERT_NE(link, nullptr);
+  const auto paleBoxPixels = [link] {
+    const QImage image = link->grab().toImage();
+    int pale = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        if (QColor(image.pixel(x, y)).lightness() > 225) ++pale;
+      }
+    }
+    return pale;
+  };
+  link->setAttribute(Qt::WA_UnderMouse, true);
+  const int hovered = paleBoxPixels();
+  link->setAttribute(Qt::WA_UnderMouse, false);
+  link->setEnabled(false);
+  const int disabled = paleBoxPixels();
+  // The text's own light strokes are a small part of the link; a box fills all of it.
+  const int area = link->width() * link->height();
+  EXPECT_LT(hovered, area / 3);
+  EXPECT_LT(disabled, area / 3);
+}
+
 // An installation with some tools and not others, plus the runtime's user tool in a folder of
 // its own that vq.conf names.
 class ToolPagesTest : public MainWindowFixture {

@@ -10,6 +10,9 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,8 +21,10 @@
 #include "core/translator.h"
 #include "offline/offline_download_task.h"
 #include "tests/support/account_fixture.h"
+#include "tests/ui/main_window_fixture.h"
 #include "tests/unit/offline/package_builder.h"
 #include "ui/find_control.h"
+#include "ui/install_path_dialog.h"
 #include "ui/message_box.h"
 #include "ui/offline_download_dialog.h"
 #include "ui/offline_import_dialog.h"
@@ -134,7 +139,8 @@ TEST_F(OfflineDownloadDialogTest, BadSavePathsOnlyShowATip) {
 
 TEST_F(OfflineDownloadDialogTest, ASuccessfulDownloadLeavesTheVerifiedPackage) {
   const fs::path file = dir_ / "package.zip";
-  CDlgDownloadOfflinePackage dialog(nullptr, store_, account_);
+  test::RecordingLauncher launcher;
+  CDlgDownloadOfflinePackage dialog(nullptr, store_, account_, {}, &launcher);
   dialog.show();
   SetText(dialog, "edit_path", file);
   Click(dialog, "btn_start_download");
@@ -143,6 +149,48 @@ TEST_F(OfflineDownloadDialogTest, ASuccessfulDownloadLeavesTheVerifiedPackage) {
   EXPECT_GT(fs::file_size(file), 0u);
   EXPECT_TRUE(FindControl(&dialog, "edit_path", "edit")->isEnabled());
   EXPECT_TRUE(dialog.isVisible());
+
+  // The file manager shows the package itself, selected; nothing waits for it.
+  Click(dialog, "btn_open_flle_dir");
+  EXPECT_EQ(launcher.calls, std::vector<std::string>{"item " + file.string()});
+}
+
+// Enter in an edit does what that edit does and nothing else: Qt's default button (a picker
+// beside the edit) stays unpressed.
+TEST_F(OfflineDialogTest, EnterInAnEditPressesNoOtherButton) {
+  int picked = 0;
+  const auto picker = [&picked](QWidget*, const std::string&) {
+    ++picked;
+    return std::string();
+  };
+  struct Case {
+    const char* edit;
+    std::function<std::unique_ptr<QDialog>()> make;
+  } cases[] = {
+      {"edit_path", [&] { return std::make_unique<CDlgSetInstallPath>(nullptr, picker); }},
+      {"edit_path",
+       [&] {
+         return std::make_unique<CDlgDownloadOfflinePackage>(nullptr, store_, account_, picker);
+       }},
+      {"edit_file_path",
+       [&] {
+         return std::make_unique<CDlgImportOfflinePackage>(nullptr, store_, account_, &frame_,
+                                                           std::function<void()>(), picker);
+       }},
+  };
+  const fs::path blocker = dir_ / "plain_file";
+  test::WriteFileBytes(blocker, "x");
+  for (const Case& c : cases) {
+    picked = 0;
+    const std::unique_ptr<QDialog> dialog = c.make();
+    dialog->show();
+    auto* edit = FindControlAs<QLineEdit>(dialog.get(), c.edit, "edit");
+    ASSERT_NE(edit, nullptr) << c.edit;
+    // Below a plain file no folder can be made, so an edit's own Enter starts nothing.
+    edit->setText(ToQ((blocker / "sdk.zip").string()));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(picked, 0) << dialog->metaObject()->className();
+  }
 }
 
 TEST_F(OfflineDownloadDialogTest, FailuresShowTheirReasonAndRetryCanSucceed) {
@@ -263,7 +311,46 @@ TEST_F(OfflineImportDialogTest, ABrokenPackageShowsWhyOnTheFailedPage) {
   Click(dialog, "btn_start_import");
   ASSERT_TRUE(WaitForPage(dialog, kPageFailed)) << Page(dialog);
   EXPECT_NE(Text(dialog, "txt_import_fail_reasion").find(package.string()), std::string::npos);
+  auto* reason = FindControl(&dialog, "txt_import_fail_reasion", "edit");
+  reason->ensurePolished();
+  EXPECT_EQ(reason->palette().color(QPalette::Text), QColor(0xff, 0, 0)) << "shown in red";
   EXPECT_TRUE(store_.Values().sdk_version.empty()) << "the configuration is untouched";
+}
+
+// A machine that never had an installation asks for the folder, as an update does; cancelled,
+// the tip says a folder is needed.
+TEST_F(OfflineImportDialogTest, WithoutAnInstallFolderTheFolderIsAskedFor) {
+  const std::vector<test::SdkFile> files = {{"docs", "readme.txt", "hello\n"}};
+  const fs::path package = dir_ / "own.zip";
+  ASSERT_TRUE(
+      test::BuildZip(test::Producer::Python,
+                     test::PackageEntries(files, Json::StyledWriter().write(test::ManifestOf(
+                                                     files, "0000000900000009", "2.0.0.9"))),
+                     package, dir_ / "zip_work"));
+  struct Case {
+    std::optional<std::string> answer;
+    int page;
+    const char* tip;
+  } cases[] = {
+      {std::nullopt, kPageStart, "请输入安装目录"},
+      {install_.string() + "/", kPageDone, ""},
+  };
+  for (const Case& c : cases) {
+    store_.Modify([](ConfigValues& v) { v.install_path.clear(); });
+    prompts_.installPath = c.answer;
+    prompts_.installPathAsked = 0;
+    CDlgImportOfflinePackage dialog(nullptr, store_, account_, &frame_);
+    dialog.show();
+    SetText(dialog, "edit_file_path", package);
+    Click(dialog, "btn_start_import");
+    EXPECT_EQ(prompts_.installPathAsked, 1);
+    EXPECT_EQ(Text(dialog, "txt_tip"), c.tip);
+    if (c.page != kPageStart) {
+      ASSERT_TRUE(WaitForPage(dialog, c.page)) << Text(dialog, "txt_import_fail_reasion");
+      EXPECT_EQ(test::ReadFileBytes(install_ / "docs" / "readme.txt"), "hello\n");
+    }
+    EXPECT_EQ(Page(dialog), c.page);
+  }
 }
 
 TEST_F(OfflineImportDialogTest, InputProblemsAndARefusedOverwriteStartNothing) {

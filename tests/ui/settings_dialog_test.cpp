@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeySequenceEdit>
@@ -8,6 +9,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,39 @@ TEST(HotKeySequenceTest, KeysSurviveTheTripThroughTheStoredText) {
     EXPECT_EQ(text, c.text);
     EXPECT_EQ(ParseHotKeyText(text), hotKey) << c.text;
     EXPECT_EQ(SequenceFromHotKey(hotKey), c.sequence) << c.text;
+  }
+}
+
+// Every punctuation key the stored text can name: from the key press to the text, back through
+// the parser to the same hot key, and on to the X key that is grabbed.
+TEST(HotKeySequenceTest, PunctuationKeysReachTheirGrab) {
+  struct Case {
+    QKeySequence sequence;
+    const char* text;
+    std::uint32_t keysym;  // the character's own code, as X names these keys
+  } cases[] = {
+      {QKeySequence(Qt::CTRL | Qt::Key_Comma), "Ctrl+,", ','},
+      {QKeySequence(Qt::ALT | Qt::Key_Semicolon), "Alt+;", ';'},
+      {QKeySequence(Qt::ALT | Qt::Key_Equal), "Alt+=", '='},
+      {QKeySequence(Qt::ALT | Qt::Key_Minus), "Alt+-", '-'},
+      {QKeySequence(Qt::ALT | Qt::Key_Period), "Alt+.", '.'},
+      {QKeySequence(Qt::ALT | Qt::Key_Slash), "Alt+/", '/'},
+      {QKeySequence(Qt::ALT | Qt::Key_QuoteLeft), "Alt+`", '`'},
+      {QKeySequence(Qt::ALT | Qt::Key_BracketLeft), "Alt+[", '['},
+      {QKeySequence(Qt::ALT | Qt::Key_Backslash), "Alt+\\", '\\'},
+      {QKeySequence(Qt::ALT | Qt::Key_BracketRight), "Alt+]", ']'},
+      {QKeySequence(Qt::ALT | Qt::Key_Apostrophe), "Alt+'", '\''},
+      // With Shift held the key press names the shifted symbol of the same key.
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Less), "Ctrl+Shift+,", ','},
+      {QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_Question), "Shift+Alt+/", '/'},
+  };
+  for (const Case& c : cases) {
+    const std::uint32_t hotKey = HotKeyFromSequence(c.sequence);
+    const auto key = static_cast<std::uint16_t>(hotKey & 0xFFFF);
+    const std::string text = FormatHotKeyText(static_cast<std::uint16_t>(hotKey >> 16), key);
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(ParseHotKeyText(text), hotKey) << c.text;
+    EXPECT_EQ(VirtualKeyToKeysym(key), c.keysym) << c.text;
   }
 }
 
@@ -137,19 +172,32 @@ TEST_F(SettingsDialogTest, AutostartChangesOnlyWithAdministratorRights) {
       {false, "btn_ok", 0, false, 1, 1},
       {true, "btn_cancel", 1, true, 0, 0},
   };
-  for (const Case& c : cases) {
-    admin_ = c.admin;
-    answer_ = c.answer;
-    messages_.clear();
-    restarts_.clear();
-    store_.Modify([](ConfigValues& v) { v.bBootAutoStart = 0; });
-    CDlgSetting dialog(nullptr, store_, hooks_);
-    auto* box = Control<QCheckBox>(dialog, "ck_auto_start", "check");
-    box->click();
-    EXPECT_EQ(box->isChecked(), c.ticked) << c.admin << c.answer;
-    EXPECT_EQ(store_.Values().bBootAutoStart, c.stored) << c.admin << c.answer;
-    EXPECT_EQ(messages_.size(), c.boxes) << c.admin << c.answer;
-    EXPECT_EQ(restarts_.size(), c.restarts) << c.admin << c.answer;
+  // A mouse click, and the toggle that the keyboard and assistive technology use, are the same.
+  const std::function<void(QCheckBox*)> ways[] = {
+      [](QCheckBox* box) { box->click(); },
+      [](QCheckBox* box) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(box);
+        ASSERT_NE(face, nullptr);
+        ASSERT_NE(face->actionInterface(), nullptr);
+        face->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+      },
+  };
+  for (std::size_t way = 0; way < std::size(ways); ++way) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "way " << way << " admin " << c.admin << " " << c.answer);
+      admin_ = c.admin;
+      answer_ = c.answer;
+      messages_.clear();
+      restarts_.clear();
+      store_.Modify([](ConfigValues& v) { v.bBootAutoStart = 0; });
+      CDlgSetting dialog(nullptr, store_, hooks_);
+      auto* box = Control<QCheckBox>(dialog, "ck_auto_start", "check");
+      ways[way](box);
+      EXPECT_EQ(box->isChecked(), c.ticked);
+      EXPECT_EQ(store_.Values().bBootAutoStart, c.stored);
+      EXPECT_EQ(messages_.size(), c.boxes);
+      EXPECT_EQ(restarts_.size(), c.restarts);
+    }
   }
   const std::string entry = test::ReadFileBytes(temp_ / "autostart" / "devbench.desktop");
   EXPECT_NE(entry.find(" -hide"), std::string::npos) << entry;

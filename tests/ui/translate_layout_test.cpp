@@ -77,11 +77,17 @@ TEST_F(TranslateLayoutTest, MainWindowShowsTheChosenLanguage) {
     const char* firstItem;
     const char* startQd;
     const char* website;
+    const char* loginTip;  // the layout's text must be the tables' source
   };
   const Expected cases[] = {
-      {0, "开发者工具盒", "加壳工具", "启动QD工具", "Kavrin 官网"},
-      {1, "Kavrin SDK Tools", "KavrinProtector", "Start QD Tool", "Kavrin Website"},
-      {2, "開發者工具盒", "加殼工具", "啓動QD工具", "Kavrin 官網"},
+      {0, "开发者工具盒", "加壳工具", "启动QD工具", "Kavrin 官网",
+       "开发商登录或切换账号，若切换登录了开发商ID不一致的账号后，将删除旧账号的部分文件，请谨慎操"
+       "作！"},
+      {1, "Kavrin SDK Tools", "KavrinProtector", "Start QD Tool", "Kavrin Website",
+       "WARNING! Logging another developer account will cause files of old account removed! "},
+      {2, "開發者工具盒", "加殼工具", "啓動QD工具", "Kavrin 官網",
+       "開發者登錄或切換賬號，若切換登錄了開發者ID不一致的賬號後，將刪除舊賬號的部分文件，請謹慎操"
+       "作！"},
   };
   for (const Expected& c : cases) {
     SCOPED_TRACE(c.language);
@@ -97,6 +103,9 @@ TEST_F(TranslateLayoutTest, MainWindowShowsTheChosenLanguage) {
     auto* website = FindControlAs<QPushButton>(&window, "link_website", "link");
     ASSERT_NE(website, nullptr);
     EXPECT_EQ(website->text(), ToQ(c.website));
+    auto* login = FindControlAs<QPushButton>(&window, "btn_deveoper_login", "link");
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(login->toolTip(), ToQ(c.loginTip));
   }
 }
 

@@ -31,6 +31,7 @@ class SilentLauncher : public ToolLauncher {
   void StartProgram(const std::filesystem::path&, const std::string&) override {}
   void Open(const std::string&) override {}
   void ShowFolder(const std::filesystem::path&) override {}
+  void ShowItem(const std::filesystem::path&) override {}
 };
 
 // A signed-in developer, a configuration pointed at the simulator, and a main window on it whose

@@ -35,7 +35,7 @@ TEST_F(TranslatorTest, TranslatesThroughTheInstalledTable) {
        "Require administrator privileges for modification, \n"
        "pleae restart program in administrator privilege."},
       {kEnglish,
-       "开发者登录或切换账号，若切换登录了开发者ID不一致的账号后，将删除旧账号的部分文件，"
+       "开发商登录或切换账号，若切换登录了开发商ID不一致的账号后，将删除旧账号的部分文件，"
        "请谨慎操作！",
        "WARNING! Logging another developer account will cause files of old account removed! "},
       // Three sources carry a second wording further down; the first one shows.
