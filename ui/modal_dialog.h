@@ -22,7 +22,10 @@ class ModalDialog {
   ModalDialog& operator=(const ModalDialog&) = delete;
 
   // Places the dialog over its owner and runs it; 0 (rejected) when it was deleted meanwhile.
+  // A dialog with an owner is modal to that window alone: the tray icon, a window of its own,
+  // stays usable (its "退出" above all), which an application-modal dialog would block.
   int Exec() {
+    if (dialog_->parentWidget() != nullptr) dialog_->setWindowModality(Qt::WindowModal);
     CentreWindow(dialog_);
     return dialog_->exec();
   }

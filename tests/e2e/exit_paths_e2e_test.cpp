@@ -20,8 +20,11 @@ struct ExitCase {
   bool offlinePackage = false;  // downloaded beforehand with devbench-cli
   std::vector<std::string> script;
   bool needsAdministrator = true;  // false: the case runs as an ordinary user
-  bool exitFromTray = false;       // once a file download has begun
-  const char* recordedCall;        // what the updater or pkexec stand-in must have recorded
+  // Exit from the tray once the simulator saw a request on this route, or, with an empty one, once
+  // the window with this title shows; nullptr: no exit from the tray.
+  const char* trayExitAfterRoute = nullptr;
+  const char* trayExitAfterWindow = nullptr;
+  const char* recordedCall;  // what the updater or pkexec stand-in must have recorded
   std::function<void(const std::filesystem::path& config)> checkConfig;
 };
 
@@ -54,7 +57,8 @@ const ExitCase kExitCases[] = {
      false,
      kStartUpdate,
      true,
-     false,
+     nullptr,
+     nullptr,
      "tool/devbench/devbench_updater.exe",
      ExpectInstalled},
     {"OfflineImportThatReplacesTheProgram",
@@ -64,7 +68,8 @@ const ExitCase kExitCases[] = {
      {"click btn_mainmenu", "menu 导入离线包", "type edit_file_path {package}",
       "click btn_start_import"},
      true,
-     false,
+     nullptr,
+     nullptr,
      "tool/devbench/devbench_updater.exe",
      [](const std::filesystem::path& config) {
        ExpectInstalled(config);
@@ -77,7 +82,8 @@ const ExitCase kExitCases[] = {
      false,
      {"click btn_settings", "key cbx_lang Down", "click btn_ok"},
      false,
-     false,
+     nullptr,
+     nullptr,
      // The restarted instance must find the same single-instance lock.
      "XDG_RUNTIME_DIR=",
      [](const std::filesystem::path& config) {
@@ -89,7 +95,8 @@ const ExitCase kExitCases[] = {
      false,
      {"click btn_settings", "click ck_auto_start", "click btn_ok"},
      false,
-     false,
+     nullptr,
+     nullptr,
      "pkexec env",
      [](const std::filesystem::path& config) {
        EXPECT_EQ(IniValue(config, "bBootAutoStart"), "0");
@@ -100,11 +107,25 @@ const ExitCase kExitCases[] = {
      false,
      kStartUpdate,
      true,
-     true,
+     "files",
+     nullptr,
      nullptr,
      [](const std::filesystem::path& config) {
        EXPECT_EQ(IniValue(config, "sdk_version"), "");
        EXPECT_NE(IniValue(config, "refresh_token"), "");
+     }},
+    // A modal dialog over the main window leaves the tray menu usable.
+    {"TrayExitWhileTheSettingsAreOpen",
+     {},
+     false,
+     false,
+     {"click btn_settings"},
+     false,
+     nullptr,
+     "^设 置$",
+     nullptr,
+     [](const std::filesystem::path& config) {
+       EXPECT_EQ(IniValue(config, "language_index"), "0");
      }},
 };
 
@@ -198,16 +219,22 @@ TEST_P(ExitPathTest, EndsCleanlyAndSavesTheConfiguration) {
   const auto app = StartDevbench({}, ProgramEnvironment(sim));
   ASSERT_TRUE(WaitUntilReady());
 
-  if (c.exitFromTray) {
+  if (c.trayExitAfterRoute) {
     // The stalled file holds the update inside its download step.
     ASSERT_TRUE(WaitUntil(
         [&] {
           for (const Json::Value& line : sim.Log()) {
-            if (line["route"].asString() == "files") return true;
+            if (line["route"].asString() == c.trayExitAfterRoute) return true;
           }
           return false;
         },
         kTimeout));
+  }
+  if (c.trayExitAfterWindow) {
+    ASSERT_TRUE(
+        WaitUntil([&] { return !VisibleWindows(c.trayExitAfterWindow).empty(); }, kTimeout));
+  }
+  if (c.trayExitAfterRoute || c.trayExitAfterWindow) {
     std::string icon;
     ASSERT_TRUE(WaitUntil([&] { return IsInTray(icon = TrayIconWindow()); }, kTimeout));
     ChooseTrayMenuItem(icon, 1, 2);

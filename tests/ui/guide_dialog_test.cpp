@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <string>
 
 #include "core/translator.h"
+#include "tests/ui/modal_answer.h"
 #include "ui/find_control.h"
 #include "ui/guide_dialog.h"
 #include "ui/qt_text.h"
@@ -28,13 +28,11 @@ TEST(GuideDialogTest, EachWayOutEndsWithItsChoice) {
   };
   for (const Case& c : cases) {
     const std::string control = c.control;
-    QTimer::singleShot(0, [control] {
-      QWidget* dialog = QApplication::activeModalWidget();
-      ASSERT_NE(dialog, nullptr);
+    test::AnswerModalDialog([control](QWidget& dialog) {
       if (control == "escape") {
-        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
       } else {
-        QWidget* button = FindControl(dialog, control, control == "btn_close" ? "imgbtn" : "tile");
+        QWidget* button = FindControl(&dialog, control, control == "btn_close" ? "imgbtn" : "tile");
         ASSERT_NE(button, nullptr) << control;
         qobject_cast<QPushButton*>(button)->click();
       }

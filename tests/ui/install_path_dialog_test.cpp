@@ -15,6 +15,7 @@
 #include "config/config_store.h"
 #include "core/translator.h"
 #include "tests/support/temp_dir.h"
+#include "tests/ui/modal_answer.h"
 #include "ui/find_control.h"
 #include "ui/gui_prompts.h"
 #include "ui/install_path_dialog.h"
@@ -59,11 +60,9 @@ class InstallPathDialogTest : public ::testing::Test {
 
 TEST_F(InstallPathDialogTest, AcceptingTheProposalCreatesTheFolderAndReturnsIt) {
   const std::string proposed = (temp_ / "programs" / "tarnvale" / "sdk").string() + "/";
-  QTimer::singleShot(0, [] {
-    QWidget* dialog = QApplication::activeModalWidget();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(Path(*dialog)->isReadOnly());
-    Click(*dialog, "btn_ok");
+  test::AnswerModalDialog([](QWidget& dialog) {
+    EXPECT_TRUE(Path(dialog)->isReadOnly());
+    Click(dialog, "btn_ok");
   });
   EXPECT_EQ(RunInstallPathDialog(nullptr), proposed);
   EXPECT_TRUE(std::filesystem::is_directory(proposed));
@@ -71,7 +70,7 @@ TEST_F(InstallPathDialogTest, AcceptingTheProposalCreatesTheFolderAndReturnsIt) 
 
 TEST_F(InstallPathDialogTest, CancelAndCloseReturnNothingAndCreateNothing) {
   for (const char* closer : {"btn_cancel", "btn_close"}) {
-    QTimer::singleShot(0, [closer] { Click(*QApplication::activeModalWidget(), closer); });
+    test::AnswerModalDialog([closer](QWidget& dialog) { Click(dialog, closer); });
     EXPECT_EQ(RunInstallPathDialog(nullptr), std::nullopt) << closer;
   }
   EXPECT_FALSE(std::filesystem::exists(temp_ / "programs" / "tarnvale"));
@@ -138,7 +137,7 @@ TEST_F(InstallPathDialogTest, AWorkerAsksThroughTheGuiThreadAndWaitsForTheAnswer
   EXPECT_EQ(answer, (temp_ / "programs" / "tarnvale" / "sdk").string() + "/");
 
   // Asked on the GUI thread itself, the dialog runs directly instead of waiting on itself.
-  QTimer::singleShot(0, [] { Click(*QApplication::activeModalWidget(), "btn_cancel"); });
+  test::AnswerModalDialog([](QWidget& dialog) { Click(dialog, "btn_cancel"); });
   EXPECT_EQ(prompts.AskInstallPath(), std::nullopt);
 }
 

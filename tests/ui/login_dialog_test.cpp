@@ -5,12 +5,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 #include <string>
 
 #include "core/translator.h"
 #include "tests/support/account_fixture.h"
+#include "tests/ui/modal_answer.h"
 #include "ui/find_control.h"
 #include "ui/login_dialog.h"
 #include "ui/message_box.h"
@@ -91,11 +91,9 @@ TEST_F(LoginDialogTest, InputProblemsShowInTheTipInCheckOrder) {
 }
 
 TEST_F(LoginDialogTest, EnterInThePasswordEditSignsInAndHandsBackTheIdentity) {
-  QTimer::singleShot(0, [] {
-    QWidget* dialog = QApplication::activeModalWidget();
-    ASSERT_NE(dialog, nullptr);
-    Type(*dialog, kDeveloper, kPassword);
-    QTest::keyClick(Edit(*dialog, "edit_password"), Qt::Key_Return);
+  test::AnswerModalDialog([](QWidget& dialog) {
+    Type(dialog, kDeveloper, kPassword);
+    QTest::keyClick(Edit(dialog, "edit_password"), Qt::Key_Return);
   });
   const std::optional<DeveloperIdentity> identity = RunLoginDialog(nullptr, account_, "");
   ASSERT_TRUE(identity.has_value());
