@@ -3,6 +3,7 @@
 #include <QTextEdit>
 #include <system_error>
 
+#include "core/translator.h"
 #include "ui/find_control.h"
 #include "ui/main_window.h"
 #include "ui/qt_text.h"
@@ -28,14 +29,21 @@ void CDlgMain::RefreshToolVersions() {
   }
 }
 
-// Looked at once: a tool installed later is seen after the next start.
+// Looked at once: a tool installed later is seen after the next start. A newcomer without an SDK
+// is told why its tools are grey.
 void CDlgMain::RefreshToolButtons() {
+  std::error_code error;
+  const std::filesystem::path installFolder = ToolPath(Values().install_path, "");
+  const bool sdkInstalled =
+      !installFolder.empty() && std::filesystem::is_directory(installFolder, error);
   for (const ToolButton& button : ToolButtons()) {
     QWidget* control = FindControl(this, button.name, "button");
     if (control == nullptr) continue;
-    std::error_code error;
     const std::filesystem::path needed = ToolPath(ToolBaseFolder(button), button.enabledWhen);
-    control->setEnabled(!needed.empty() && std::filesystem::exists(needed, error));
+    const bool present = !needed.empty() && std::filesystem::exists(needed, error);
+    control->setEnabled(present);
+    const bool missingSdk = !present && !sdkInstalled && button.base != ToolBase::kVqInstallDir;
+    control->setToolTip(missingSdk ? ToQ(Tr("SDK未安装，请先检测更新或导入离线包")) : QString());
   }
 }
 

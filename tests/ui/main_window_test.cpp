@@ -147,6 +147,8 @@ TEST_F(ToolPagesTest, ButtonsFollowWhatIsInstalled) {
       QWidget* button = Control(*window, c.button, "button");
       if (button != nullptr) {
         EXPECT_EQ(button->isEnabled(), c.enabled) << c.button;
+        // A tool missing from an installed SDK is not the SDK missing.
+        EXPECT_TRUE(button->toolTip().isEmpty()) << c.button;
       }
     }
   }
@@ -157,8 +159,13 @@ TEST_F(ToolPagesTest, NoInstallFolderDisablesItsTools) {
   auto window = MakeWindow();
   for (const char* name : {"btn_start_net_tool", "btn_open_doc_dir", "btn_open_kavrin_vq_dir"}) {
     EXPECT_FALSE(Control(*window, name, "button")->isEnabled()) << name;
+    // The newcomer is told why.
+    EXPECT_EQ(Control(*window, name, "button")->toolTip(),
+              ToQ("SDK未安装，请先检测更新或导入离线包"))
+        << name;
   }
   EXPECT_TRUE(Control(*window, "btn_start_kavrin_user_tool", "button")->isEnabled());
+  EXPECT_TRUE(Control(*window, "btn_start_kavrin_user_tool", "button")->toolTip().isEmpty());
 }
 
 TEST_F(ToolPagesTest, ButtonsStartTheirTargets) {
