@@ -1,11 +1,8 @@
 #include "app/main_frame_work.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QLocalSocket>
 #include <QMenu>
-#include <QPainter>
-#include <QPixmap>
 #include <QSystemTrayIcon>
 #include <QThread>
 #include <cstdio>
@@ -27,6 +24,7 @@
 #include "ui/main_window.h"
 #include "ui/popup_menu.h"
 #include "ui/qt_text.h"
+#include "ui/tool_icons.h"
 
 namespace devbench {
 namespace {
@@ -42,26 +40,6 @@ constexpr qsizetype kMaxTipChars = 127;
 std::unique_ptr<CMainFrameWork>& TheFrame() {
   static std::unique_ptr<CMainFrameWork> frame;
   return frame;
-}
-
-// A rounded square in the program's blue with a white "K".
-QIcon TrayImage() {
-  QPixmap pixmap(64, 64);
-  pixmap.fill(Qt::transparent);
-  {
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0x1e, 0x6f, 0xd9));
-    painter.drawRoundedRect(QRectF(4, 4, 56, 56), 12, 12);
-    QFont font = painter.font();
-    font.setPixelSize(40);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("K"));
-  }
-  return QIcon(pixmap);
 }
 
 }  // namespace
@@ -153,7 +131,7 @@ void CMainFrameWork::AddTrayIcon() {
     if (id == kMenuShowWindow) ShowMainWindow();
     if (id == kMenuExit) ExitApplication();
   }));
-  trayIcon_ = std::make_unique<QSystemTrayIcon>(TrayImage());
+  trayIcon_ = std::make_unique<QSystemTrayIcon>(ProgramIcon());
   trayIcon_->setToolTip(ToQ(Tr("开发者工具盒")).left(kMaxTipChars));
   // Qt shows the context menu on a right click by itself.
   if (trayMenu_) trayIcon_->setContextMenu(trayMenu_.get());

@@ -16,6 +16,9 @@ CDlgGuide::CDlgGuide(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::
   TranslateLayout(this);
   ApplyWindowFrame(this, ui_->frame_body, ui_->caption_title);
   ui_->btn_close->setIcon(CaptionIcon(CaptionGlyph::kClose));
+  ui_->btn_developer_login->setIcon(GuideIcon(GuideTile::kLogin));
+  ui_->btn_import_offline_package->setIcon(GuideIcon(GuideTile::kImport));
+  ui_->btn_later->setIcon(GuideIcon(GuideTile::kLater));
   ConnectClicks(this, [this](const std::string& name) { OnClick(name); });
 }
 

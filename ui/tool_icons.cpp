@@ -1,61 +1,54 @@
 #include "ui/tool_icons.h"
 
-#include <QFont>
 #include <QPainter>
 #include <QPixmap>
-#include <algorithm>
+#include <QSvgRenderer>
 #include <array>
+#include <initializer_list>
 
 namespace devbench {
 
 namespace {
 
-// A rounded tile in `colour` with a short white label: plain artwork that needs no image files.
-QPixmap Tile(int size, const QColor& colour, const QString& label, bool framed = false) {
-  QPixmap pixmap(size, size);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  // A white frame keeps the tile visible on the caption band, which has the tile's colour.
-  const qreal frame = framed ? std::max(1.0, size / 16.0) : 0.0;
-  painter.setPen(framed ? QPen(Qt::white, frame) : QPen(Qt::NoPen));
-  painter.setBrush(colour);
-  const QRectF tile =
-      QRectF(0, 0, size, size).adjusted(frame / 2, frame / 2, -frame / 2, -frame / 2);
-  painter.drawRoundedRect(tile, size / 5.0, size / 5.0);
-  QFont font(QStringLiteral("DejaVu Sans"));
-  font.setBold(true);
-  font.setPixelSize(label.size() > 2 ? size * 3 / 10 : size * 4 / 10);
-  painter.setFont(font);
-  painter.setPen(Qt::white);
-  painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, label);
-  return pixmap;
+// Our artwork is drawn as SVG (resources/icons) and rendered at each size a list, the caption or
+// the tray asks for, so it stays sharp at any scale.
+QIcon SvgIcon(const QString& name, std::initializer_list<int> sizes) {
+  QSvgRenderer renderer(QStringLiteral(":/icons/%1.svg").arg(name));
+  QIcon icon;
+  for (const int size : sizes) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    renderer.render(&painter);
+    painter.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
 }
 
 }  // namespace
 
-QIcon ProgramIcon() {
-  QIcon icon;
-  for (int size : {16, 32, 64}) icon.addPixmap(Tile(size, QColor(0x5a, 0x7d, 0xbd), "K", true));
-  return icon;
-}
+QIcon ProgramIcon() { return SvgIcon(QStringLiteral("program"), {16, 22, 24, 32, 48, 64, 128}); }
 
 QIcon ToolIcon(int state) {
-  struct Look {
-    QColor colour;
-    const char* label;
-  };
   // State 0 is the user tool; 1 to 5 follow the list from the protection tool down.
-  static const std::array<Look, 6> kLooks = {{
-      {QColor(0x3d, 0x9b, 0x8f), "VQ"},
-      {QColor(0x5a, 0x7d, 0xbd), "KP"},
-      {QColor(0x8a, 0x6d, 0xc4), "VC"},
-      {QColor(0xe0, 0x8a, 0x3c), "API"},
-      {QColor(0x4f, 0x9d, 0xd6), "LIB"},
-      {QColor(0x6e, 0x8b, 0x3d), "DOC"},
-  }};
-  const Look& look = kLooks[static_cast<std::size_t>(state) % kLooks.size()];
-  return QIcon(Tile(40, look.colour, QString::fromLatin1(look.label)));
+  static const std::array<const char*, 6> kNames = {
+      "tool_vq", "tool_protect", "tool_vendor", "tool_api", "tool_lib", "tool_doc",
+  };
+  return SvgIcon(QString::fromLatin1(kNames[static_cast<std::size_t>(state) % kNames.size()]),
+                 {40, 80});
+}
+
+QIcon GuideIcon(GuideTile tile) {
+  switch (tile) {
+    case GuideTile::kLogin:
+      return SvgIcon(QStringLiteral("guide_login"), {48, 96});
+    case GuideTile::kImport:
+      return SvgIcon(QStringLiteral("guide_import"), {48, 96});
+    case GuideTile::kLater:
+      break;
+  }
+  return SvgIcon(QStringLiteral("guide_later"), {48, 96});
 }
 
 QIcon CaptionIcon(CaptionGlyph glyph) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
-#include <QPushButton>
 #include <QTest>
 #include <string>
 
@@ -34,7 +34,7 @@ TEST(GuideDialogTest, EachWayOutEndsWithItsChoice) {
       } else {
         QWidget* button = FindControl(&dialog, control, control == "btn_close" ? "imgbtn" : "tile");
         ASSERT_NE(button, nullptr) << control;
-        qobject_cast<QPushButton*>(button)->click();
+        qobject_cast<QAbstractButton*>(button)->click();
       }
     });
     EXPECT_EQ(RunGuideDialog(nullptr), c.code) << c.control;
@@ -57,7 +57,13 @@ TEST(GuideDialogTest, TilesSitSideBySideWithTheMiddleOneCentred) {
   }
   QWidget* middle = FindControl(&dialog, names[1], "tile");
   EXPECT_NEAR(middle->mapTo(&dialog, middle->rect().center()).x(), dialog.rect().center().x(), 1);
-  EXPECT_EQ(FromQ(qobject_cast<QPushButton*>(middle)->text()), "导入");
+  EXPECT_EQ(FromQ(qobject_cast<QAbstractButton*>(middle)->text()), "导入");
+  // Each tile shows its picture above its label.
+  for (const char* name : names) {
+    auto* tile = qobject_cast<QAbstractButton*>(FindControl(&dialog, name, "tile"));
+    ASSERT_NE(tile, nullptr) << name;
+    EXPECT_FALSE(tile->icon().pixmap(48, 48).isNull()) << name;
+  }
 }
 
 }  // namespace
