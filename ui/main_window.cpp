@@ -10,6 +10,7 @@
 
 #include "config/config_store.h"
 #include "platform/privileges.h"
+#include "ui/busy_animation.h"
 #include "ui/main_window_actions.h"
 #include "ui/message_box.h"
 #include "ui/placement.h"
@@ -58,6 +59,7 @@ CDlgMain::CDlgMain(MainWindowServices services, QWidget* parent)
   ui_->btn_settings->setIcon(CaptionIcon(CaptionGlyph::kSettings));
   ui_->btn_min->setIcon(CaptionIcon(CaptionGlyph::kMinimise));
   ui_->btn_close->setIcon(CaptionIcon(CaptionGlyph::kClose));
+  PlayWhileVisible(ui_->img_checking, QStringLiteral(":/animations/busy.gif"));
   for (int i = 0; i < ui_->listbox_left->count(); ++i) {
     ui_->listbox_left->item(i)->setIcon(ToolIcon(kListIconStates[static_cast<std::size_t>(i)]));
   }

@@ -1,5 +1,6 @@
 #include <QLabel>
 #include <QListWidget>
+#include <QMovie>
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTextEdit>
@@ -80,6 +81,30 @@ TEST_F(IdentityTest, CaptionLinkKeepsTheCaptionBehindItInEveryState) {
   const int area = link->width() * link->height();
   EXPECT_LT(hovered, area / 3);
   EXPECT_LT(disabled, area / 3);
+}
+
+// The checking page's animation is our GIF, and it plays only while that page shows.
+TEST_F(IdentityTest, CheckingAnimationPlaysOnlyOnItsPage) {
+  auto window = MakeWindow();
+  window->show();
+  auto* picture = Control<QLabel>(*window, "img_checking", "img");
+  ASSERT_NE(picture, nullptr);
+  QMovie* movie = picture->movie();
+  ASSERT_NE(movie, nullptr);
+  EXPECT_TRUE(movie->isValid());
+  EXPECT_EQ(movie->frameCount(), 12);
+  EXPECT_NE(movie->state(), QMovie::Running) << "the window shows another page";
+
+  auto* pages = Control<QStackedWidget>(*window, "tab_update", "tabctrl");
+  auto* area = Control<QStackedWidget>(*window, "tab_right", "tabctrl");
+  ASSERT_TRUE(pages != nullptr && area != nullptr);
+  QWidget* page = pages;
+  while (page->parentWidget() != area) page = page->parentWidget();
+  area->setCurrentWidget(page);
+  pages->setCurrentIndex(1);
+  EXPECT_EQ(movie->state(), QMovie::Running);
+  pages->setCurrentIndex(0);
+  EXPECT_NE(movie->state(), QMovie::Running);
 }
 
 // An installation with some tools and not others, plus the runtime's user tool in a folder of
