@@ -52,7 +52,12 @@ ResultCode ReadLocalManifest(const UpdateEnvironment& env, UpdateContext& contex
   }
   auto entries = ReadManifestFiles(manifest);
   if (!entries) return Fail(context, ResultManifestUnreadable, "本地的文件组织解析失败");
-  for (FileEntry& entry : *entries) entry.state = FileState::LocalOnly;
+  for (FileEntry& entry : *entries) {
+    entry.state = FileState::LocalOnly;
+    // What is installed has run already: only a new or changed file takes its mark from the new
+    // manifest, so an unchanged one never runs again.
+    entry.op = false;
+  }
   if (const FileEntry* bad = ComposeEntryPaths(*entries, installFolder, {})) {
     context.updateFailText = InvalidPathText(*bad);
     return ResultManifestUnreadable;

@@ -156,6 +156,27 @@ TEST_F(UpdateTest, UpdateFetchesOnlyWhatChangedAndRemovesWhatIsGone) {
   EXPECT_EQ(CConfigStore(store_.ConfigFile()).Values().sdk_version, "2.0.0.1");
 }
 
+TEST_F(UpdateTest, UnchangedMarkedFilesDoNotRunAgainAndTheSetupRunsOnce) {
+  UpdateContext first = Check();
+  ASSERT_EQ(Update(first), ResultOk) << first.updateFailText;
+  CallsOnceUpdaterRan();
+  std::filesystem::remove(calls_);
+  // The updater puts the program's own folder in place, the setup with it.
+  std::filesystem::copy(
+      download_ / "tool", install_ / "tool",
+      std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+
+  // The same build again: every file is unchanged, the marked ones included.
+  store_.Modify([](ConfigValues& v) { v.force_update = 1; });
+  UpdateContext again = Check();
+  ASSERT_EQ(again.checkResult, ResultNewVersion);
+  ASSERT_EQ(Update(again), ResultOk) << again.updateFailText;
+  EXPECT_EQ(Calls(), (std::vector<std::string>{
+                         "uninstall.exe /S /tarnvale_kill_process",
+                         "tool/devbench/setup.exe /DeveloperID=0000000100000002",
+                     }));
+}
+
 TEST_F(UpdateTest, SameBuildIsCurrentUnlessTheDeveloperChanged) {
   InstallOldBuild();
   ASSERT_TRUE(sim_.SetSettings(R"({"offer_version":"2.0.0.0"})"));
