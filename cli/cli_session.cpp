@@ -21,6 +21,13 @@ int CliSession::Failed(ResultCode result) const {
   return ExitCodeFor(result);
 }
 
+int CliSession::SaveConfig() {
+  const std::error_code error = store.Save();
+  if (!error) return kExitOk;
+  printer.Result(ResultFileCreateFailed, store.SaveFailureText(error));
+  return ExitCodeFor(ResultFileCreateFailed);
+}
+
 UpdateEnvironment CliSession::Environment(MessageSink& lines, const std::atomic<bool>* cancel) {
   return {
       store, account, lines, nullptr, cancel, DefaultDownloadFolder(), DefaultUpdateCookieFile(),

@@ -41,8 +41,8 @@ const Command kCommands[] = {
 
 const char* kExitCodes =
     "exit codes: 0 success, 1 failure, 2 usage, 3 network, 4 account, 5 service answer,\n"
-    "            6 download or digest, 7 installation, 8 cancelled, 9 input needed but no\n"
-    "            terminal, 10 (check) a new build is offered\n";
+    "            6 download or digest, 7 installation or a file we write, 8 cancelled, 9 input\n"
+    "            needed but no terminal, 10 (check) a new build is offered\n";
 
 void PrintHelp(const Command* only) {
   std::printf("usage: devbench-cli [--json] COMMAND ...\n\n");

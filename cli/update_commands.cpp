@@ -28,7 +28,7 @@ int Check(CliSession& session, const UpdateEnvironment& env, UpdateContext& cont
       if (!EqualsIgnoringCase(session.store.Values().developer_id, context.developerId)) {
         session.printer.Info(Tr("恭喜您已由Demo开发者转为正式开发者，请更新正式SDK以继续使用！"));
         session.store.Modify([](ConfigValues& v) { v.force_update = 1; });
-        session.store.Save();
+        if (const int code = session.SaveConfig(); code != kExitOk) return code;
       }
       return kExitNewVersion;
     default:

@@ -106,7 +106,7 @@ ResultCode SaveLocalManifest(const UpdateEnvironment& env, UpdateContext& contex
   }
   // Written beside the old file and renamed over it, so a crash never leaves half a manifest.
   const std::filesystem::path file = std::filesystem::path(installFolder) / kManifestFileName;
-  if (!platform::WriteFileAtomically(file, context.dataJson)) {
+  if (platform::WriteFileAtomically(file, context.dataJson)) {
     WriteLog("文件json保存至本地失败");
     return Fail(context, ResultFileCreateFailed, "保存文件组织描述至本地失败");
   }
@@ -115,8 +115,7 @@ ResultCode SaveLocalManifest(const UpdateEnvironment& env, UpdateContext& contex
     v.sdk_version = context.sdkVersion;
     v.developer_id = context.developerId;
   });
-  env.store.Save();
-  return ResultOk;
+  return SaveConfiguration(env, context);
 }
 
 }  // namespace devbench

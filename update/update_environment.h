@@ -35,6 +35,10 @@ std::filesystem::path DefaultUpdateCookieFile();
 ResultCode UpdateServiceToken(const UpdateEnvironment& env, std::string& token,
                               std::string& failText);
 
+// Saves the configuration after a step changed it; a failure becomes the step's, with the text
+// naming config.ini and the reason.
+ResultCode SaveConfiguration(const UpdateEnvironment& env, UpdateContext& context);
+
 // Stores the translated step line in the context and shows it in the update log.
 void ReportStep(const UpdateEnvironment& env, UpdateContext& context, const std::string& source);
 // The same for a line that is already formatted and translated.

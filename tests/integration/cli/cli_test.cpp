@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/vendor_sim_process.h"
 
@@ -170,6 +171,44 @@ TEST_F(CliTest, CtrlCAbandonsTheOfflineDownloadAndKeepsThePartialFile) {
       Cli("offline-download " + package.string(), "exec timeout --preserve-status -s INT 1.5 ");
   EXPECT_EQ(run.exitCode, 8) << run.output;
   EXPECT_TRUE(std::filesystem::exists(package));
+}
+
+TEST_F(CliTest, AFailedSaveIsReportedWithConfigIniAndTheReason) {
+  const auto folder = dir_ / "tarnvale" / "sdk";
+  const std::string ini = ReadFileBytes(folder / "config.ini");
+  struct Case {
+    const char* words;
+    const char* pipe;
+    bool needsTheServices;  // reads the service addresses from config.ini first
+  } cases[] = {
+      {"login dev1@example.com", "printf 'Passw0rd!\\n' | ", true},
+      {"config set language_index 1", "", false},
+      {"logout", "", false},
+  };
+  auto expectReported = [&](const char* reason, bool servicesKnown) {
+    for (const Case& c : cases) {
+      if (c.needsTheServices && !servicesKnown) continue;
+      const CliRun run = Cli(c.words, c.pipe);
+      EXPECT_EQ(run.exitCode, 7) << c.words << "\n" << run.output;
+      EXPECT_NE(run.output.find((folder / "config.ini").string() + "保存失败：" + reason),
+                std::string::npos)
+          << c.words << "\n"
+          << run.output;
+    }
+  };
+  {
+    test::SmallDisk disk(folder, 64 * 1024);
+    if (disk.Mounted()) {
+      test::WriteFileBytes(folder / "config.ini", ini);
+      disk.Fill();
+      expectReported("No space left on device", true);
+      EXPECT_EQ(ReadFileBytes(folder / "config.ini"), ini);
+    }
+  }
+  // Without the rights to mount a small disk: a folder in config.ini's place fails as well.
+  std::filesystem::remove(folder / "config.ini");
+  std::filesystem::create_directory(folder / "config.ini");
+  expectReported("Is a directory", false);
 }
 
 TEST_F(CliTest, ConfigKeysAndUsage) {

@@ -80,7 +80,7 @@ TEST_F(TranslatorTest, BuiltInTablesHoldEveryEntry) {
     int language;
     std::size_t entries;
     std::size_t sources;
-  } kCases[] = {{kEnglish, 186, 183}, {kTraditional, 187, 184}};
+  } kCases[] = {{kEnglish, 187, 184}, {kTraditional, 188, 185}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.language);
     const TranslationTable* table = BuiltInTranslationTable(c.language);
