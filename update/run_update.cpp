@@ -5,6 +5,7 @@
 #include "update/download.h"
 #include "update/install.h"
 #include "update/manifest.h"
+#include "update/update_lock.h"
 
 namespace devbench {
 namespace {
@@ -28,6 +29,8 @@ constexpr StepSpec kSteps[] = {
 };
 
 ResultCode RunSteps(const UpdateEnvironment& env, UpdateContext& context) {
+  const UpdateLock lock(env.downloadFolder);
+  if (const ResultCode busy = lock.RefuseIfBusy(context); busy != ResultOk) return busy;
   for (const StepSpec& step : kSteps) {
     // The download folder is made between reading the installed and the new manifest.
     if (step.run == ReadCloudManifest) {
