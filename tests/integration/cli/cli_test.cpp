@@ -134,6 +134,33 @@ TEST_F(CliTest, QuestionsWithoutATerminalFailClearly) {
   EXPECT_NE(signedOut.output.find("devbench-cli login"), std::string::npos);
 }
 
+TEST_F(CliTest, HostileAnswersEndTheCommandNotTheProcess) {
+  ASSERT_EQ(Login().exitCode, 0);
+  // Far more memory than any command needs: an answer kept whole runs out of it.
+  const std::string limited = "ulimit -v 262144; ";
+  struct Case {
+    const char* name;
+    const char* faults;
+    std::string prefix;
+    const char* words;
+    int exitCode;
+    const char* text;
+  } cases[] = {
+      {"a sign-in answer of a gigabyte",
+       R"({"faults":[{"route":"token","fault":"huge_body","bytes":1000000000}]})",
+       limited + "printf 'Passw0rd!\\n' | ", "login dev1@example.com", 5, "登录失败"},
+      {"an update check answer without end",
+       R"({"faults":[{"route":"update_check","fault":"endless"}]})", limited, "check", 5,
+       "对不起，检测失败，请稍后再试！"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(sim_.SetFaults(c.faults));
+    const CliRun run = Cli(c.words, c.prefix);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.name << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.text), std::string::npos) << c.name << "\n" << run.output;
+  }
+}
+
 TEST_F(CliTest, CtrlCStopsTheUpdateBetweenFiles) {
   ASSERT_EQ(Login().exitCode, 0);
   ASSERT_TRUE(sim_.SetFaults(
