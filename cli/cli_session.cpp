@@ -9,8 +9,8 @@ namespace {
 
 std::atomic<bool> interrupted{false};
 
-// Ctrl+C asks, it never kills: an update stopped in the middle of copying would leave the
-// installation half replaced, so even a second Ctrl+C only repeats the request.
+// Ctrl+C asks, it never kills: a command ends at a point where nothing is left half done. The
+// update and the offline download put handlers of their own in place while they run.
 extern "C" void OnInterrupt(int) { interrupted.store(true); }
 
 }  // namespace

@@ -38,12 +38,10 @@ ResultCode RunSteps(const UpdateEnvironment& env, UpdateContext& context) {
       std::error_code ignored;
       std::filesystem::create_directories(context.tempDir, ignored);
     }
+    if (!step.cancellableAfter && env.installing) env.installing->store(true);
     const ResultCode result = step.run(env, context);
     if (step.resultCounts && result != ResultOk) return result;
-    if (step.cancellableAfter && env.Cancelled()) {
-      context.updateFailText = Tr("更新已取消");
-      return ResultFailed;
-    }
+    if (step.cancellableAfter && env.Cancelled()) return CancelledUpdate(context);
   }
   return ResultOk;
 }

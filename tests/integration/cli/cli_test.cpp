@@ -134,7 +134,7 @@ TEST_F(CliTest, QuestionsWithoutATerminalFailClearly) {
   EXPECT_NE(signedOut.output.find("devbench-cli login"), std::string::npos);
 }
 
-TEST_F(CliTest, HostileAnswersEndTheCommandNotTheProcess) {
+TEST_F(CliTest, HugeEndlessAndDrippingAnswersEndTheCommandCleanly) {
   ASSERT_EQ(Login().exitCode, 0);
   // Far more memory than any command needs: an answer kept whole runs out of it.
   const std::string limited = "ulimit -v 262144; ";
@@ -152,12 +152,23 @@ TEST_F(CliTest, HostileAnswersEndTheCommandNotTheProcess) {
       {"an update check answer without end",
        R"({"faults":[{"route":"update_check","fault":"endless"}]})", limited, "check", 5,
        "对不起，检测失败，请稍后再试！"},
+      // A byte every two seconds passes the stall limit; Ctrl+C every half second until the
+      // update ends (the first stops it between steps, the next aborts the download), and after
+      // fifteen seconds it is killed.
+      {"a download dripping bytes", R"({"faults":[{"route":"files","fault":"drip","ms":2000}]})",
+       "",
+       "update & pid=$!; (i=0; while sleep 0.5 && kill -INT $pid; do i=$((i+1)); "
+       "[ $i -lt 30 ] || kill -KILL $pid; done) 2>/dev/null & wait $pid",
+       8, "更新已取消"},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(sim_.SetFaults(c.faults));
     const CliRun run = Cli(c.words, c.prefix);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.name << "\n" << run.output;
     EXPECT_NE(run.output.find(c.text), std::string::npos) << c.name << "\n" << run.output;
+  }
+  for (const auto& item : std::filesystem::recursive_directory_iterator(dir_ / "install")) {
+    EXPECT_FALSE(item.is_regular_file()) << item.path() << ": nothing is installed";
   }
 }
 
