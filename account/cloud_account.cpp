@@ -64,6 +64,8 @@ ResultCode CloudAccount::GetValidAccessToken(std::string& token) const {
       v.refresh_token = renewed.refreshToken;
       v.access_token_end_time = renewed.accessTokenEndTime;
     });
+    // A failed save is logged; the renewed token still serves this request, and the next save
+    // that the user asked for reports the failure.
     store_.Save();
     token = renewed.accessToken;
     return ResultOk;
@@ -80,6 +82,7 @@ ResultCode CloudAccount::GetValidAccessToken(std::string& token) const {
       prompts ? prompts->AskLogin(stored.name) : std::nullopt;
   if (!signedIn) return refreshed;
   store_.SetDeveloperIdentity(*signedIn);
+  // As after a renewal: a failed save is logged and the new sign-in serves this task.
   store_.Save();
   token = signedIn->accessToken;
   if (frame_) frame_->Send({MessageId::IdentityChanged, {}, ResultOk});

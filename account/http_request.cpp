@@ -13,6 +13,9 @@ namespace {
 constexpr long kStallSeconds = 60;
 constexpr long kConnectSeconds = 3;
 constexpr std::size_t kExpectThreshold = 1024;
+// Service answers are small JSON documents: the manifest of an SDK of thousands of files stays
+// below one MiB. A larger answer is broken or hostile, and kept whole it could take all memory.
+constexpr std::size_t kMaxTextAnswerBytes = 8 * 1024 * 1024;
 
 struct TransferState {
   const WriteFunction* write = nullptr;
@@ -107,11 +110,16 @@ HttpSession::~HttpSession() {
 ResultCode HttpSession::FetchText(const HttpRequest& request, std::string& body,
                                   int* transferCode) {
   long status = 0;
-  const WriteFunction append = [&body](const char* data, std::size_t size) {
-    body.append(data, size);
-    return true;
+  bool tooLarge = false;
+  const WriteFunction append = [&body, &tooLarge](const char* data, std::size_t size) {
+    tooLarge = size > kMaxTextAnswerBytes - body.size();
+    if (!tooLarge) body.append(data, size);
+    return !tooLarge;
   };
-  return Perform(request, append, status, transferCode);
+  const ResultCode result = Perform(request, append, status, transferCode);
+  if (!tooLarge) return result;
+  body.clear();
+  return ResultBadResponse;
 }
 
 ResultCode HttpSession::Download(const HttpRequest& request, const WriteFunction& write) {

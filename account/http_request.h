@@ -53,7 +53,8 @@ class HttpSession {
   HttpSession(const HttpSession&) = delete;
   HttpSession& operator=(const HttpSession&) = delete;
 
-  // A request whose answer is text: the body is collected whatever the HTTP status.
+  // A request whose answer is text: the body is collected whatever the HTTP status. An answer
+  // beyond a few MiB is abandoned as unusable (ResultBadResponse) instead of being kept.
   // `transferCode`, when given, receives libcurl's own result for callers that word
   // particular failures themselves.
   ResultCode FetchText(const HttpRequest& request, std::string& body, int* transferCode = nullptr);

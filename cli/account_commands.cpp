@@ -33,7 +33,7 @@ int RunLogout(CliSession& session) {
     v.refresh_token.clear();
     v.access_token_end_time = 0;
   });
-  session.store.Save();
+  if (const int code = session.SaveConfig(); code != kExitOk) return code;
   session.printer.Result(ResultOk, "");
   return kExitOk;
 }

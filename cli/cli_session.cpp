@@ -9,8 +9,8 @@ namespace {
 
 std::atomic<bool> interrupted{false};
 
-// Ctrl+C asks, it never kills: an update stopped in the middle of copying would leave the
-// installation half replaced, so even a second Ctrl+C only repeats the request.
+// Ctrl+C asks, it never kills: a command ends at a point where nothing is left half done. The
+// update and the offline download put handlers of their own in place while they run.
 extern "C" void OnInterrupt(int) { interrupted.store(true); }
 
 }  // namespace
@@ -19,6 +19,13 @@ int CliSession::Failed(ResultCode result) const {
   if (prompts.Unanswered()) return kExitNeedsInput;
   if (interrupted.load()) return kExitCancelled;
   return ExitCodeFor(result);
+}
+
+int CliSession::SaveConfig() {
+  const std::error_code error = store.Save();
+  if (!error) return kExitOk;
+  printer.Result(ResultFileCreateFailed, store.SaveFailureText(error));
+  return ExitCodeFor(ResultFileCreateFailed);
 }
 
 UpdateEnvironment CliSession::Environment(MessageSink& lines, const std::atomic<bool>* cancel) {

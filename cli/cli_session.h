@@ -36,6 +36,9 @@ struct CliSession {
 
   // The exit code for a failure; questions nobody could answer get their own.
   int Failed(ResultCode result) const;
+  // Saves the configuration: kExitOk, or the failure printed with config.ini's path and the
+  // reason, and its exit code.
+  int SaveConfig();
 
   // What the update and the import work with from a terminal. Without a tray frame there is
   // nothing to end after a self-update hand-over: the updater is started and the command ends.

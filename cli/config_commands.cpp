@@ -30,9 +30,8 @@ int RunConfig(CliSession& session) {
     return kExitOk;
   }
   session.store.Modify([&](ConfigValues& v) { SetConfigValueText(v, *key, args[2]); });
-  if (key->name != "bBootAutoStart") {
-    session.store.Save();
-    return kExitOk;
+  if (const int code = session.SaveConfig(); code != kExitOk || key->name != "bBootAutoStart") {
+    return code;
   }
   // Starting with the system is a machine-wide entry, written like the settings window does.
   if (const int error = session.store.ApplyAutoStart(); error != 0) {

@@ -13,7 +13,8 @@ enum ExitCode : int {
   kExitAccount = 4,        // sign-in refused, token invalid, developer unknown or changed
   kExitServiceAnswer = 5,  // an answer of the vendor's services could not be used
   kExitDownload = 6,       // a download failed or a file has the wrong digest
-  kExitInstall = 7,        // the installation folder, its manifest, copying, unpacking
+  kExitInstall = 7,        // the installation folder, its manifest, copying, unpacking, or
+                           // another file we write (config.ini)
   kExitCancelled = 8,      // Ctrl+C, or a question answered no
   kExitNeedsInput = 9,     // a question could not be asked: standard input is no terminal
   kExitNewVersion = 10,    // check: a new build is offered

@@ -30,7 +30,8 @@ const Command kCommands[] = {
     {"check", RunCheck, "check [--sdk-version V]",
      "Asks the update service for a new build; V is the version a first installation asks about."},
     {"update", RunUpdate, "update [--sdk-version V]",
-     "Checks, then installs the offered build. Ctrl+C stops it between steps."},
+     "Checks, then installs the offered build. Ctrl+C stops it between steps; a second Ctrl+C "
+     "aborts a download at once."},
     {"offline-download", RunOfflineDownload, "offline-download FILE",
      "Downloads the offline package into FILE and verifies it. Ctrl+C abandons it."},
     {"offline-import", RunOfflineImport, "offline-import FILE [--yes]",
@@ -41,8 +42,8 @@ const Command kCommands[] = {
 
 const char* kExitCodes =
     "exit codes: 0 success, 1 failure, 2 usage, 3 network, 4 account, 5 service answer,\n"
-    "            6 download or digest, 7 installation, 8 cancelled, 9 input needed but no\n"
-    "            terminal, 10 (check) a new build is offered\n";
+    "            6 download or digest, 7 installation or a file we write, 8 cancelled, 9 input\n"
+    "            needed but no terminal, 10 (check) a new build is offered\n";
 
 void PrintHelp(const Command* only) {
   std::printf("usage: devbench-cli [--json] COMMAND ...\n\n");

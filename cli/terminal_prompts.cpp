@@ -81,7 +81,10 @@ ResultCode SignInAndStore(const CloudAccount& account, TerminalPrompts& prompts,
     return result;
   }
   account.Store().SetDeveloperIdentity(identity);
-  account.Store().Save();
+  if (const std::error_code error = account.Store().Save()) {
+    failText = account.Store().SaveFailureText(error);
+    return ResultFileCreateFailed;
+  }
   return ResultOk;
 }
 

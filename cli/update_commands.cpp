@@ -1,12 +1,34 @@
+#include <csignal>
+
 #include "cli/cli_session.h"
 #include "cli/exit_codes.h"
 #include "core/translator.h"
+#include "platform/terminal.h"
 #include "update/run_update.h"
 #include "update/update_check.h"
 #include "util/ascii_case.h"
 
 namespace devbench::cli {
 namespace {
+
+std::atomic<bool> abortTransfer{false};
+std::atomic<bool> installing{false};
+
+// The first Ctrl+C stops the update between steps. A second one aborts a transfer at once, as
+// nothing is installed while it fetches. Once installing has begun the update runs to its end:
+// half an installation would be worse than waiting.
+extern "C" void OnUpdateInterrupt(int) {
+  if (installing.load()) {
+    InterruptFlag().store(true);
+    platform::WriteErrorFromSignalHandler(
+        "Installing: the update cannot be stopped now and runs to its end.\n");
+  } else if (!InterruptFlag().exchange(true)) {
+    platform::WriteErrorFromSignalHandler(
+        "The update stops after this step; press Ctrl+C again to abort a download at once.\n");
+  } else {
+    abortTransfer.store(true);
+  }
+}
 
 // Runs the check as the update page does and reports what it found.
 int Check(CliSession& session, const UpdateEnvironment& env, UpdateContext& context) {
@@ -28,7 +50,7 @@ int Check(CliSession& session, const UpdateEnvironment& env, UpdateContext& cont
       if (!EqualsIgnoringCase(session.store.Values().developer_id, context.developerId)) {
         session.printer.Info(Tr("恭喜您已由Demo开发者转为正式开发者，请更新正式SDK以继续使用！"));
         session.store.Modify([](ConfigValues& v) { v.force_update = 1; });
-        session.store.Save();
+        if (const int code = session.SaveConfig(); code != kExitOk) return code;
       }
       return kExitNewVersion;
     default:
@@ -48,11 +70,15 @@ int RunCheck(CliSession& session) {
 }
 
 int RunUpdate(CliSession& session) {
-  const UpdateEnvironment env = session.Environment(session.printer, &InterruptFlag());
+  UpdateEnvironment env = session.Environment(session.printer, &InterruptFlag());
+  env.abortTransfer = &abortTransfer;
+  env.installing = &installing;
   UpdateContext context;
   if (const int code = Check(session, env, context); code != kExitNewVersion) return code;
   InterruptFlag().store(false);
+  std::signal(SIGINT, OnUpdateInterrupt);
   RunUpdate(env, context);
+  HandleInterrupts();
   if (context.updateResult != ResultOk) {
     session.printer.Result(context.updateResult, context.updateFailText);
     return session.Failed(context.updateResult);

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "core/log.h"
+#include "core/translator.h"
 #include "platform/autostart.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
@@ -64,17 +66,25 @@ void CConfigStore::Modify(const std::function<void(ConfigValues&)>& change) {
   change(values_);
 }
 
-void CConfigStore::Save() {
+std::error_code CConfigStore::Save() {
   // The lock is held across the write so that two savers never interleave their renames.
   std::lock_guard guard(lock_);
   CreateFileWithFolders(configFile_);
   // A file we cannot read is left alone: rewriting it would lose every line we do not own.
-  std::optional<platform::IniFile> file = platform::IniFile::TryLoad(configFile_);
-  if (!file) return;
-  for (const ConfigKey& key : ConfigKeys()) {
-    file->Set(kSection, key.name, ConfigValueText(values_, key));
+  std::error_code error;
+  std::optional<platform::IniFile> file = platform::IniFile::TryLoad(configFile_, &error);
+  if (file) {
+    for (const ConfigKey& key : ConfigKeys()) {
+      file->Set(kSection, key.name, ConfigValueText(values_, key));
+    }
+    error = file->Save(configFile_);
   }
-  file->Save(configFile_);
+  if (error) WriteLog(configFile_.string() + "保存失败: " + error.message());
+  return error;
+}
+
+std::string CConfigStore::SaveFailureText(const std::error_code& error) const {
+  return FormatText(Tr("配置文件%s保存失败：%s"), {configFile_.string(), error.message()});
 }
 
 ResultCode CConfigStore::GetInstallPath(std::string& out) {
@@ -88,6 +98,8 @@ ResultCode CConfigStore::GetInstallPath(std::string& out) {
   if (!chosen || chosen->empty()) return ResultFailed;
   Modify([&](ConfigValues& v) { v.install_path = *chosen; });
   out = *chosen;
+  // A failed save is logged; the folder serves the task that asked, which saves the
+  // configuration again when it ends and reports a failure there.
   Save();
   return ResultOk;
 }
@@ -115,7 +127,7 @@ void CConfigStore::SetDeveloperIdentity(const DeveloperIdentity& identity) {
 }
 
 int CConfigStore::ApplyAutoStart() {
-  Save();
+  if (const std::error_code error = Save()) return error.value();
   const bool enabled = Values().bBootAutoStart != 0;
   return platform::WriteAutostartEntry(platform::ExecutablePath(), enabled);
 }

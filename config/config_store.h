@@ -4,6 +4,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <system_error>
 
 #include "config/config_values.h"
 #include "config/prompts.h"
@@ -33,8 +34,11 @@ class CConfigStore {
   // Applies `change` under the lock. Does not save.
   void Modify(const std::function<void(ConfigValues&)>& change);
 
-  // Writes all eighteen keys into the file, keeping every other line of it.
-  void Save();
+  // Writes all eighteen keys into the file, keeping every other line of it. The system's reason
+  // when it could not be written (a full disk, config.ini unreadable or a folder), or no error.
+  std::error_code Save();
+  // What the user is told when Save failed: config.ini's path and the reason, translated.
+  std::string SaveFailureText(const std::error_code& error) const;
 
   // The configured installation folder; asks the user when none is configured and saves the
   // answer. ResultFailed when the question was cancelled or nobody can be asked.
@@ -44,7 +48,8 @@ class CConfigStore {
   DeveloperIdentity GetDeveloperIdentity() const;
   void SetDeveloperIdentity(const DeveloperIdentity& identity);
 
-  // Saves, then writes the autostart entry for this executable. 0 or the error of the write.
+  // Saves, then writes the autostart entry for this executable. 0 or the error of the write; a
+  // failed save writes no entry and returns its error.
   int ApplyAutoStart();
 
   // Who answers GetInstallPath's question; may be null (then the question fails).

@@ -44,7 +44,7 @@ ResultCode StorePackageManifest(const UpdateEnvironment& env, OfflineImportTask&
   context.updateFailText = Tr("保存文件组织描述至本地失败");
   // Written beside the old file and renamed over it, so a crash never leaves half a manifest.
   const std::filesystem::path file = task.installFolder / kManifestFileName;
-  if (!platform::WriteFileAtomically(file, context.dataJson)) {
+  if (platform::WriteFileAtomically(file, context.dataJson)) {
     WriteLog(file.string() + "文件json保存至本地失败");
     return ResultFileCreateFailed;
   }
@@ -63,8 +63,7 @@ ResultCode ResetLocalConfiguration(const UpdateEnvironment& env, OfflineImportTa
     v.install_path = task.installFolder.string();
     v.sdk_version = context.sdkVersion;
   });
-  env.store.Save();
-  return ResultOk;
+  return SaveConfiguration(env, context);
 }
 
 ResultCode RunPackagePrograms(const UpdateEnvironment& env, OfflineImportTask& task) {

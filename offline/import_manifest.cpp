@@ -51,8 +51,8 @@ ResultCode UnpackIntoDownloadFolder(const UpdateEnvironment& env, OfflineImportT
   UpdateContext& context = task.context;
   ReportStep(env, context, "开始解压离线安装包...");
   context.updateFailText = FormatText(Tr("文件%s解压失败"), {task.packagePath.string()});
-  // The machine's download folder, shared with the update, unless the caller chose another.
-  context.tempDir = env.downloadFolder.empty() ? DefaultDownloadFolder() : env.downloadFolder;
+  // The machine's download folder, shared with the update.
+  context.tempDir = env.downloadFolder;
   PrepareUnpackFolder(context.tempDir);
   const UnpackOutcome outcome = UnpackPackage(task.packagePath, context.tempDir);
   if (!outcome.refusedEntry.empty()) {

@@ -6,6 +6,7 @@
 #include "offline/import_install.h"
 #include "offline/import_manifest.h"
 #include "update/install.h"
+#include "update/update_lock.h"
 #include "util/ascii_case.h"
 #include "util/folders.h"
 
@@ -60,10 +61,11 @@ std::optional<std::string> CheckImportInput(const std::filesystem::path& package
 }
 
 void RunOfflineImport(const UpdateEnvironment& env, OfflineImportTask& task) {
-  ResultCode result = ResultOk;
-  for (Step step : kSteps) {
-    result = step(env, task);
+  const UpdateLock lock(env.downloadFolder);
+  ResultCode result = lock.RefuseIfBusy(task.context);
+  for (const Step step : kSteps) {
     if (result != ResultOk) break;
+    result = step(env, task);
   }
   task.result = result;
   if (result == ResultOk && HandsOverToUpdater(task.context)) return;

@@ -31,7 +31,7 @@ std::optional<std::string> CheckImportPackage(const std::filesystem::path& packa
 std::optional<std::string> CheckImportInput(const std::filesystem::path& package,
                                             const std::string& installFolder);
 
-// The import: unpack into env.downloadFolder, read and verify the manifest, let the old version
+// The import, once no other update or import runs: unpack into env.downloadFolder, read and verify the manifest, let the old version
 // uninstall itself, copy every file into the installation, store the manifest, reset the
 // configuration to the package's developer and version (signing the developer out), run what the
 // package marks to run, and hand over to the updater when the package brings a new executable of

@@ -2,12 +2,14 @@
 
 #include <filesystem>
 #include <string_view>
+#include <system_error>
 
 namespace devbench::platform {
 
 // Writes `bytes` to a temporary file in the same folder, flushes it to disk and renames it over
 // `file`, so readers see the old content or the new one, never a torn file. An existing file's
-// permissions are kept. False when any step failed; the old file is then untouched.
-bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes);
+// permissions are kept. The error of the step that failed (the system's reason, such as "No space
+// left on device"), the old file then untouched; no error when the new content is in place.
+std::error_code WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes);
 
 }  // namespace devbench::platform

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace devbench::platform {
@@ -29,8 +30,10 @@ class IniFile {
   // Reads the file; a missing or unreadable file gives an empty document.
   static IniFile Load(const std::filesystem::path& file);
   // Like Load, but nullopt when the file exists and cannot be read: a caller that would save it
-  // afterwards must not, or it would replace content it never saw.
-  static std::optional<IniFile> TryLoad(const std::filesystem::path& file);
+  // afterwards must not, or it would replace content it never saw. `error`, when given, receives
+  // the system's reason.
+  static std::optional<IniFile> TryLoad(const std::filesystem::path& file,
+                                        std::error_code* error = nullptr);
 
   // nullopt when the key is absent; "" when it is present with an empty value.
   std::optional<std::string> Get(std::string_view section, std::string_view key) const;
@@ -41,8 +44,8 @@ class IniFile {
 
   // Writes the whole document to a temporary file in the same folder, flushes it and renames it
   // over `file`, keeping the old file's mode, so a crash never leaves a torn file and a failure
-  // leaves the old file untouched. False when any step failed.
-  bool Save(const std::filesystem::path& file) const;
+  // leaves the old file untouched. The error of the step that failed, or no error.
+  std::error_code Save(const std::filesystem::path& file) const;
 
   // The bytes Save writes.
   std::string Text() const;

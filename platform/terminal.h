@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace devbench::platform {
 
@@ -13,5 +14,8 @@ std::optional<std::string> ReadInputLine();
 
 // The same with the terminal's echo switched off while it is typed (a password).
 std::optional<std::string> ReadSecretLine();
+
+// Writes `text` to standard error with write(2) alone, so that a signal handler may call it.
+void WriteErrorFromSignalHandler(std::string_view text);
 
 }  // namespace devbench::platform

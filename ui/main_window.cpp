@@ -11,6 +11,7 @@
 #include "config/config_store.h"
 #include "platform/privileges.h"
 #include "ui/busy_animation.h"
+#include "ui/config_save_message.h"
 #include "ui/main_window_actions.h"
 #include "ui/message_box.h"
 #include "ui/placement.h"
@@ -176,7 +177,7 @@ void CDlgMain::OpenLogin() {
   if (!identity || services_.store == nullptr) return;
   services_.store->SetDeveloperIdentity(*identity);
   RefreshIdentity();
-  services_.store->Save();
+  SaveConfigOrTell(this, *services_.store);
 }
 
 void CDlgMain::OpenOfflineDownload() {

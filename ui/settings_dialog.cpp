@@ -12,6 +12,7 @@
 #include "config/config_store.h"
 #include "core/hot_key_text.h"
 #include "platform/privileges.h"
+#include "ui/config_save_message.h"
 #include "ui/message_box.h"
 #include "ui/modal_dialog.h"
 #include "ui/qt_text.h"
@@ -179,7 +180,7 @@ void CDlgSetting::reject() { done(2); }
 
 void CDlgSetting::OnLanguageChanged(int index) {
   store_.Modify([index](ConfigValues& v) { v.language_index = index; });
-  store_.Save();
+  if (!SaveConfigOrTell(this, store_)) return;
   // The window texts were translated when each window was built: only a restart changes them.
   if (ShowMessage(this, Tr("语言设置成功，重启程序后生效，请确定是否立即重启？"), Tr("提示"),
                   MessageButtons::kOkCancel) == kMessageOk) {
@@ -190,7 +191,7 @@ void CDlgSetting::OnLanguageChanged(int index) {
 void CDlgSetting::OnAutoStartToggled(bool ticked) {
   if (IsAdmin()) {
     store_.Modify([ticked](ConfigValues& v) { v.bBootAutoStart = ticked ? 1 : 0; });
-    store_.ApplyAutoStart();
+    if (SaveConfigOrTell(this, store_)) store_.ApplyAutoStart();
     return;
   }
   if (ShowMessage(this, Tr("修改此项需要管理员权限，请确定是否以管理员权限重启该程序？"),
@@ -208,6 +209,7 @@ void CDlgSetting::OnHotKeySet() {
   const std::string text = FormatHotKeyText(static_cast<std::uint16_t>(hotKey >> 16),
                                             static_cast<std::uint16_t>(hotKey & 0xFFFF));
   store_.Modify([&text](ConfigValues& v) { v.openToolHotKey = text; });
+  SaveConfigOrTell(this, store_);
   // A key the system refuses is kept anyway and nothing is said about it.
   hooks_.registerHotKey();
 }

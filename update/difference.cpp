@@ -127,9 +127,11 @@ ResultCode UploadDifference(const UpdateEnvironment& env, UpdateContext& context
   request.url = env.store.Values().upload_need_update_file_info_url;
   request.body = "jsonData=" + FormEncode(context.diffJson);
   request.cookieFile = env.cookieFile;
+  request.progress = [&env](std::int64_t, std::int64_t) { return !env.TransferAborted(); };
   std::string answer;
   int curlCode = CURLE_OK;
   const ResultCode result = PerformTextRequest(request, answer, &curlCode);
+  if (env.TransferAborted()) return CancelledUpdate(context);
   if (result != ResultOk) {
     if (curlCode == CURLE_COULDNT_RESOLVE_HOST) context.updateFailText = Tr("解析不到主机");
     if (curlCode == CURLE_COULDNT_CONNECT) context.updateFailText = Tr("网络超时");

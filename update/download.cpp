@@ -18,11 +18,6 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-ResultCode Cancelled(UpdateContext& context) {
-  context.updateFailText = Tr("更新已取消");
-  return ResultFailed;
-}
-
 bool IsCached(const FileEntry& entry) {
   std::error_code ec;
   return std::filesystem::is_regular_file(entry.tempPath, ec) &&
@@ -30,9 +25,11 @@ bool IsCached(const FileEntry& entry) {
 }
 
 // Sends a progress line only when its text changes: the window sees the same lines, and a fast
-// transfer does not wait on the window a thousand times per percent.
+// transfer does not wait on the window a thousand times per percent. Goes on until the transfer
+// is aborted.
 ProgressFunction ProgressReporter(const UpdateEnvironment& env, FileEntry& entry) {
   return [&env, &entry, lastPercent = -1](std::int64_t now, std::int64_t total) mutable {
+    if (env.TransferAborted()) return false;
     const std::optional<int> percent = ProgressPercent(now, total);
     if (!percent || *percent == lastPercent) return true;
     lastPercent = *percent;
@@ -67,7 +64,7 @@ ResultCode DownloadFiles(const UpdateEnvironment& env, UpdateContext& context) {
   for (const FileEntry& entry : context.files) total += entry.NeedsDownload() ? 1 : 0;
   int done = 0;
   for (FileEntry& entry : context.files) {
-    if (env.Cancelled()) return Cancelled(context);
+    if (env.Cancelled()) return CancelledUpdate(context);
     if (!entry.NeedsDownload()) continue;
     if (IsCached(entry)) {
       SendStepText(env, context,
@@ -100,6 +97,7 @@ ResultCode DownloadFiles(const UpdateEnvironment& env, UpdateContext& context) {
     ResultCode result = session.Download(request, write);
     // A full disk may only show when the buffered tail is written out.
     if (std::fclose(file.release()) != 0 && result == ResultOk) result = ResultDownloadFailed;
+    if (env.TransferAborted()) return CancelledUpdate(context);
     if (result != ResultOk) return DownloadFailed(context, entry);
     ++done;
   }
@@ -109,7 +107,7 @@ ResultCode DownloadFiles(const UpdateEnvironment& env, UpdateContext& context) {
 ResultCode VerifyDownloads(const UpdateEnvironment& env, UpdateContext& context) {
   ReportStep(env, context, "开始校验文件的MD5...");
   for (const FileEntry& entry : context.files) {
-    if (env.Cancelled()) return Cancelled(context);
+    if (env.Cancelled()) return CancelledUpdate(context);
     if (!entry.NeedsDownload()) continue;
     const std::string digest = FileMd5Hex(entry.tempPath);
     SendStepText(env, context,

@@ -52,7 +52,12 @@ ResultCode ReadLocalManifest(const UpdateEnvironment& env, UpdateContext& contex
   }
   auto entries = ReadManifestFiles(manifest);
   if (!entries) return Fail(context, ResultManifestUnreadable, "本地的文件组织解析失败");
-  for (FileEntry& entry : *entries) entry.state = FileState::LocalOnly;
+  for (FileEntry& entry : *entries) {
+    entry.state = FileState::LocalOnly;
+    // What is installed has run already: only a new or changed file takes its mark from the new
+    // manifest, so an unchanged one never runs again.
+    entry.op = false;
+  }
   if (const FileEntry* bad = ComposeEntryPaths(*entries, installFolder, {})) {
     context.updateFailText = InvalidPathText(*bad);
     return ResultManifestUnreadable;
@@ -101,7 +106,7 @@ ResultCode SaveLocalManifest(const UpdateEnvironment& env, UpdateContext& contex
   }
   // Written beside the old file and renamed over it, so a crash never leaves half a manifest.
   const std::filesystem::path file = std::filesystem::path(installFolder) / kManifestFileName;
-  if (!platform::WriteFileAtomically(file, context.dataJson)) {
+  if (platform::WriteFileAtomically(file, context.dataJson)) {
     WriteLog("文件json保存至本地失败");
     return Fail(context, ResultFileCreateFailed, "保存文件组织描述至本地失败");
   }
@@ -110,8 +115,7 @@ ResultCode SaveLocalManifest(const UpdateEnvironment& env, UpdateContext& contex
     v.sdk_version = context.sdkVersion;
     v.developer_id = context.developerId;
   });
-  env.store.Save();
-  return ResultOk;
+  return SaveConfiguration(env, context);
 }
 
 }  // namespace devbench

@@ -5,6 +5,7 @@
 #include "update/download.h"
 #include "update/install.h"
 #include "update/manifest.h"
+#include "update/update_lock.h"
 
 namespace devbench {
 namespace {
@@ -28,6 +29,8 @@ constexpr StepSpec kSteps[] = {
 };
 
 ResultCode RunSteps(const UpdateEnvironment& env, UpdateContext& context) {
+  const UpdateLock lock(env.downloadFolder);
+  if (const ResultCode busy = lock.RefuseIfBusy(context); busy != ResultOk) return busy;
   for (const StepSpec& step : kSteps) {
     // The download folder is made between reading the installed and the new manifest.
     if (step.run == ReadCloudManifest) {
@@ -35,12 +38,10 @@ ResultCode RunSteps(const UpdateEnvironment& env, UpdateContext& context) {
       std::error_code ignored;
       std::filesystem::create_directories(context.tempDir, ignored);
     }
+    if (!step.cancellableAfter && env.installing) env.installing->store(true);
     const ResultCode result = step.run(env, context);
     if (step.resultCounts && result != ResultOk) return result;
-    if (step.cancellableAfter && env.Cancelled()) {
-      context.updateFailText = Tr("更新已取消");
-      return ResultFailed;
-    }
+    if (step.cancellableAfter && env.Cancelled()) return CancelledUpdate(context);
   }
   return ResultOk;
 }

@@ -20,6 +20,18 @@ ResultCode UpdateServiceToken(const UpdateEnvironment& env, std::string& token,
   return result;
 }
 
+ResultCode CancelledUpdate(UpdateContext& context) {
+  context.updateFailText = Tr("更新已取消");
+  return ResultFailed;
+}
+
+ResultCode SaveConfiguration(const UpdateEnvironment& env, UpdateContext& context) {
+  const std::error_code error = env.store.Save();
+  if (!error) return ResultOk;
+  context.updateFailText = env.store.SaveFailureText(error);
+  return ResultFileCreateFailed;
+}
+
 void ReportStep(const UpdateEnvironment& env, UpdateContext& context, const std::string& source) {
   SendStepText(env, context, Tr(source));
 }

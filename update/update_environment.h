@@ -22,8 +22,14 @@ struct UpdateEnvironment {
   std::filesystem::path downloadFolder;         // where fetched files wait until they are copied
   std::filesystem::path cookieFile;             // the update service's session, kept by the check
   std::function<void()> releaseSingleInstance;  // lets the updated program start at once
+  // Set to abort a transfer of the update at once (a second Ctrl+C at the terminal): the update
+  // then ends as a cancelled one. Only fetching reads it, before anything is installed.
+  const std::atomic<bool>* abortTransfer = nullptr;
+  // The update sets it when it begins installing; from then on it runs to its end.
+  std::atomic<bool>* installing = nullptr;
 
   bool Cancelled() const { return cancel && cancel->load(); }
+  bool TransferAborted() const { return abortTransfer && abortTransfer->load(); }
 };
 
 // The download folder below the machine-wide application data, and the session cookie file.
@@ -34,6 +40,13 @@ std::filesystem::path DefaultUpdateCookieFile();
 // so and the result is the sign-in's.
 ResultCode UpdateServiceToken(const UpdateEnvironment& env, std::string& token,
                               std::string& failText);
+
+// The end of an update that was asked to stop: "更新已取消", ResultFailed.
+ResultCode CancelledUpdate(UpdateContext& context);
+
+// Saves the configuration after a step changed it; a failure becomes the step's, with the text
+// naming config.ini and the reason.
+ResultCode SaveConfiguration(const UpdateEnvironment& env, UpdateContext& context);
 
 // Stores the translated step line in the context and shows it in the update log.
 void ReportStep(const UpdateEnvironment& env, UpdateContext& context, const std::string& source);

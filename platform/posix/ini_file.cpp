@@ -106,17 +106,25 @@ IniFile IniFile::Load(const std::filesystem::path& file) {
   return loaded ? *std::move(loaded) : IniFile();
 }
 
-std::optional<IniFile> IniFile::TryLoad(const std::filesystem::path& file) {
+std::optional<IniFile> IniFile::TryLoad(const std::filesystem::path& file, std::error_code* error) {
   IniFile ini;
+  const auto failed = [error] {
+    if (error) *error = {errno, std::generic_category()};
+    return std::nullopt;
+  };
   const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return ini;
-    return std::nullopt;
+    return failed();
   }
   std::string bytes;
   const bool read_all = ReadAll(fd, bytes);
+  const int read_error = errno;
   close(fd);
-  if (!read_all) return std::nullopt;
+  if (!read_all) {
+    errno = read_error;
+    return failed();
+  }
 
   bool first_end = true;
   std::size_t start = 0;
@@ -208,7 +216,7 @@ std::string IniFile::Text() const {
   return text;
 }
 
-bool IniFile::Save(const std::filesystem::path& file) const {
+std::error_code IniFile::Save(const std::filesystem::path& file) const {
   return WriteFileAtomically(file, Text());
 }
 
@@ -220,7 +228,7 @@ std::optional<std::string> ReadProfileString(const std::filesystem::path& file,
 bool WriteProfileString(const std::filesystem::path& file, std::string_view section,
                         std::string_view key, std::string_view value) {
   std::optional<IniFile> ini = IniFile::TryLoad(file);
-  return ini && ini->Set(section, key, value) && ini->Save(file);
+  return ini && ini->Set(section, key, value) && !ini->Save(file);
 }
 
 }  // namespace devbench::platform

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include "platform/posix/fd_io.h"
+
 namespace devbench::platform {
 
 bool StdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
@@ -32,5 +34,7 @@ std::optional<std::string> ReadSecretLine() {
   }
   return line;
 }
+
+void WriteErrorFromSignalHandler(std::string_view text) { WriteAll(STDERR_FILENO, text); }
 
 }  // namespace devbench::platform

@@ -203,5 +203,33 @@ TEST_F(SettingsDialogTest, AutostartChangesOnlyWithAdministratorRights) {
   EXPECT_NE(entry.find(" -hide"), std::string::npos) << entry;
 }
 
+TEST_F(SettingsDialogTest, EveryChangeTellsWhenConfigIniCannotBeWritten) {
+  admin_ = true;
+  answer_ = "btn_ok";
+  std::filesystem::remove(temp_ / "config.ini");
+  std::filesystem::create_directory(temp_ / "config.ini");
+  const struct {
+    const char* change;
+    void (*make)(QWidget& dialog);
+  } cases[] = {
+      {"language",
+       [](QWidget& d) { Control<QComboBox>(d, "cbx_lang", "combobox")->setCurrentIndex(1); }},
+      {"autostart", [](QWidget& d) { Control<QCheckBox>(d, "ck_auto_start", "check")->click(); }},
+      {"hot key",
+       [](QWidget& d) { Control<QPushButton>(d, "btn_hot_key_set", "imgbtn")->click(); }},
+  };
+  for (const auto& c : cases) {
+    messages_.clear();
+    CDlgSetting dialog(nullptr, store_, hooks_);
+    c.make(dialog);
+    ASSERT_EQ(messages_.size(), 1u) << c.change;
+    EXPECT_EQ(messages_[0],
+              "配置文件" + (temp_ / "config.ini").string() + "保存失败：Is a directory")
+        << c.change;
+  }
+  EXPECT_TRUE(restarts_.empty()) << "nothing stored, so nothing to restart for";
+  EXPECT_FALSE(std::filesystem::exists(temp_ / "autostart" / "devbench.desktop"));
+}
+
 }  // namespace
 }  // namespace devbench

@@ -7,7 +7,7 @@
 namespace devbench::sim {
 namespace {
 
-constexpr std::array<std::pair<FaultKind, std::string_view>, 13> kKindNames{{
+constexpr std::array<std::pair<FaultKind, std::string_view>, 15> kKindNames{{
     {FaultKind::kStatus, "status"},
     {FaultKind::kBody, "body"},
     {FaultKind::kNotJson, "not_json"},
@@ -18,6 +18,8 @@ constexpr std::array<std::pair<FaultKind, std::string_view>, 13> kKindNames{{
     {FaultKind::kWrongDigest, "wrong_digest"},
     {FaultKind::kMissingAddress, "missing_address"},
     {FaultKind::kHugeBody, "huge_body"},
+    {FaultKind::kEndless, "endless"},
+    {FaultKind::kDrip, "drip"},
     {FaultKind::kExpiredToken, "expired_token"},
     {FaultKind::kUnknownToken, "unknown_token"},
     {FaultKind::kAccessDenied, "access_denied"},
@@ -64,6 +66,7 @@ bool ApplyFlagValue(std::string_view value, FaultRule& rule) {
       return true;
     }
     case FaultKind::kStall:
+    case FaultKind::kDrip:
       return ParseNumber(value, rule.ms);
     case FaultKind::kRedirect:
       rule.location = std::string(value);

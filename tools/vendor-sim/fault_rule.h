@@ -20,6 +20,8 @@ enum class FaultKind {
   kWrongDigest,     // digests in the answer (or the served bytes) do not match the files
   kMissingAddress,  // leave download addresses out of the answer
   kHugeBody,        // an answer of many megabytes
+  kEndless,         // a chunked answer that never ends
+  kDrip,            // the body one byte at a time, with a pause before each
   kExpiredToken,    // treat the presented token as expired
   kUnknownToken,    // treat the presented token as never issued
   kAccessDenied,    // the account service denies access
@@ -36,7 +38,7 @@ struct FaultRule {
   int status = 0;                      // kStatus; kRedirect (default 302)
   std::string body;                    // kBody
   std::optional<std::uint64_t> bytes;  // kTruncate/kDrop: bytes sent; kHugeBody: body size
-  int ms = 0;                          // kStall
+  int ms = 0;                          // kStall: the pause; kDrip: the pause before each byte
   std::string location;                // kRedirect: "http", "https" or an absolute URL
   int times = -1;                      // applies to this many more requests; -1 for ever
 

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "tools/vendor-sim/http_connection.h"
@@ -84,6 +87,49 @@ bool SendFileRange(Connection& conn, const HttpResponse& response, std::uint64_t
   return ok;
 }
 
+// Waits, waking up a few times a second to notice the server stopping; false when it does.
+bool Pause(Connection& conn, int ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < until) {
+    if (conn.Stopping()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 20)));
+  }
+  return true;
+}
+
+std::string Chunk(std::string_view data) {
+  char size[20];
+  std::snprintf(size, sizeof size, "%zx\r\n", data.size());
+  return size + std::string(data) + "\r\n";
+}
+
+// Starts like a JSON answer, then pads for as long as the client reads: only a client that
+// limits what it keeps gets out.
+bool SendEndless(Connection& conn) {
+  if (!conn.Write(Chunk(kHugePrefix))) return false;
+  const std::string padding = Chunk(std::string(64 * 1024, 'x'));
+  while (conn.Write(padding)) {
+  }
+  return false;
+}
+
+// A body small enough to hold, whole, for a delivery that sends it byte by byte.
+std::string LoadBody(const HttpResponse& response) {
+  if (response.file.empty()) return response.body;
+  std::ifstream in(response.file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool SendDripping(Connection& conn, const HttpResponse& response) {
+  const std::string body = LoadBody(response);
+  for (const char byte : body) {
+    if (!Pause(conn, response.delivery.stall_ms) || !conn.Write(std::string_view(&byte, 1))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool SendBody(Connection& conn, const HttpResponse& response, std::uint64_t to) {
   if (response.generated_size) return SendGenerated(conn, *response.generated_size, to);
   if (!response.file.empty()) return SendFileRange(conn, response, to);
@@ -107,24 +153,21 @@ bool WriteResponse(Connection& conn, const HttpResponse& response) {
   const Delivery& delivery = response.delivery;
   const bool cut =
       delivery.kind == Delivery::Kind::kTruncate || delivery.kind == Delivery::Kind::kDrop;
-  const bool keep_alive = !response.close && !cut;
+  const bool endless = delivery.kind == Delivery::Kind::kEndless;
+  const bool keep_alive = !response.close && !cut && !endless;
 
   std::string head =
       "HTTP/1.1 " + std::to_string(response.status) + " " + ReasonPhrase(response.status) + "\r\n";
   head += "Content-Type: " + response.content_type + "\r\n";
-  head += "Content-Length: " + std::to_string(length) + "\r\n";
+  head += endless ? std::string("Transfer-Encoding: chunked\r\n")
+                  : "Content-Length: " + std::to_string(length) + "\r\n";
   for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
   head += keep_alive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
   if (!conn.Write(head)) return false;
 
-  if (delivery.kind == Delivery::Kind::kStall) {
-    const auto until =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(delivery.stall_ms);
-    while (std::chrono::steady_clock::now() < until) {
-      if (conn.Stopping()) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
+  if (endless) return SendEndless(conn);
+  if (delivery.kind == Delivery::Kind::kDrip) return SendDripping(conn, response) && keep_alive;
+  if (delivery.kind == Delivery::Kind::kStall && !Pause(conn, delivery.stall_ms)) return false;
 
   const std::uint64_t to = cut ? std::min(length, delivery.cut_at.value_or(length / 2)) : length;
   const bool sent = SendBody(conn, response, to);

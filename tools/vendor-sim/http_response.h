@@ -16,6 +16,8 @@ struct Delivery {
     kTruncate,  // announce the full length, send cut_at bytes, close in order
     kDrop,      // announce the full length, send cut_at bytes, reset the connection
     kStall,     // send the head, wait stall_ms, then the body
+    kEndless,   // chunked: the start of the body, then padding for as long as the client reads
+    kDrip,      // the body one byte at a time, stall_ms before each
   };
   Kind kind = Kind::kNormal;
   std::optional<std::uint64_t> cut_at;  // default: half the body

@@ -16,6 +16,7 @@ namespace {
 constexpr std::string_view kRedirectedPrefix = "/__sim/redirected";
 constexpr std::uint64_t kDefaultHugeBody = 64ull * 1024 * 1024;
 constexpr int kDefaultStallMs = 10000;
+constexpr int kDefaultDripMs = 500;  // two bytes a second
 
 struct Route {
   std::string_view name;
@@ -81,6 +82,13 @@ void ApplyAnswerFault(const FaultRule& fault, std::string_view route, HttpRespon
     case FaultKind::kStall:
       response.delivery.kind = Delivery::Kind::kStall;
       response.delivery.stall_ms = fault.ms > 0 ? fault.ms : kDefaultStallMs;
+      break;
+    case FaultKind::kEndless:
+      response.delivery.kind = Delivery::Kind::kEndless;
+      break;
+    case FaultKind::kDrip:
+      response.delivery.kind = Delivery::Kind::kDrip;
+      response.delivery.stall_ms = fault.ms > 0 ? fault.ms : kDefaultDripMs;
       break;
     default:
       break;  // content faults were applied by the route itself

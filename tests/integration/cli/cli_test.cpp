@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/vendor_sim_process.h"
 
@@ -133,6 +134,44 @@ TEST_F(CliTest, QuestionsWithoutATerminalFailClearly) {
   EXPECT_NE(signedOut.output.find("devbench-cli login"), std::string::npos);
 }
 
+TEST_F(CliTest, HugeEndlessAndDrippingAnswersEndTheCommandCleanly) {
+  ASSERT_EQ(Login().exitCode, 0);
+  // Far more memory than any command needs: an answer kept whole runs out of it.
+  const std::string limited = "ulimit -v 262144; ";
+  struct Case {
+    const char* name;
+    const char* faults;
+    std::string prefix;
+    const char* words;
+    int exitCode;
+    const char* text;
+  } cases[] = {
+      {"a sign-in answer of a gigabyte",
+       R"({"faults":[{"route":"token","fault":"huge_body","bytes":1000000000}]})",
+       limited + "printf 'Passw0rd!\\n' | ", "login dev1@example.com", 5, "登录失败"},
+      {"an update check answer without end",
+       R"({"faults":[{"route":"update_check","fault":"endless"}]})", limited, "check", 5,
+       "对不起，检测失败，请稍后再试！"},
+      // A byte every two seconds passes the stall limit; Ctrl+C every half second until the
+      // update ends (the first stops it between steps, the next aborts the download), and after
+      // fifteen seconds it is killed.
+      {"a download dripping bytes", R"({"faults":[{"route":"files","fault":"drip","ms":2000}]})",
+       "",
+       "update & pid=$!; (i=0; while sleep 0.5 && kill -INT $pid; do i=$((i+1)); "
+       "[ $i -lt 30 ] || kill -KILL $pid; done) 2>/dev/null & wait $pid",
+       8, "更新已取消"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(sim_.SetFaults(c.faults));
+    const CliRun run = Cli(c.words, c.prefix);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.name << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.text), std::string::npos) << c.name << "\n" << run.output;
+  }
+  for (const auto& item : std::filesystem::recursive_directory_iterator(dir_ / "install")) {
+    EXPECT_FALSE(item.is_regular_file()) << item.path() << ": nothing is installed";
+  }
+}
+
 TEST_F(CliTest, CtrlCStopsTheUpdateBetweenFiles) {
   ASSERT_EQ(Login().exitCode, 0);
   ASSERT_TRUE(sim_.SetFaults(
@@ -170,6 +209,44 @@ TEST_F(CliTest, CtrlCAbandonsTheOfflineDownloadAndKeepsThePartialFile) {
       Cli("offline-download " + package.string(), "exec timeout --preserve-status -s INT 1.5 ");
   EXPECT_EQ(run.exitCode, 8) << run.output;
   EXPECT_TRUE(std::filesystem::exists(package));
+}
+
+TEST_F(CliTest, AFailedSaveIsReportedWithConfigIniAndTheReason) {
+  const auto folder = dir_ / "tarnvale" / "sdk";
+  const std::string ini = ReadFileBytes(folder / "config.ini");
+  struct Case {
+    const char* words;
+    const char* pipe;
+    bool needsTheServices;  // reads the service addresses from config.ini first
+  } cases[] = {
+      {"login dev1@example.com", "printf 'Passw0rd!\\n' | ", true},
+      {"config set language_index 1", "", false},
+      {"logout", "", false},
+  };
+  auto expectReported = [&](const char* reason, bool servicesKnown) {
+    for (const Case& c : cases) {
+      if (c.needsTheServices && !servicesKnown) continue;
+      const CliRun run = Cli(c.words, c.pipe);
+      EXPECT_EQ(run.exitCode, 7) << c.words << "\n" << run.output;
+      EXPECT_NE(run.output.find((folder / "config.ini").string() + "保存失败：" + reason),
+                std::string::npos)
+          << c.words << "\n"
+          << run.output;
+    }
+  };
+  {
+    test::SmallDisk disk(folder, 64 * 1024);
+    if (disk.Mounted()) {
+      test::WriteFileBytes(folder / "config.ini", ini);
+      disk.Fill();
+      expectReported("No space left on device", true);
+      EXPECT_EQ(ReadFileBytes(folder / "config.ini"), ini);
+    }
+  }
+  // Without the rights to mount a small disk: a folder in config.ini's place fails as well.
+  std::filesystem::remove(folder / "config.ini");
+  std::filesystem::create_directory(folder / "config.ini");
+  expectReported("Is a directory", false);
 }
 
 TEST_F(CliTest, ConfigKeysAndUsage) {

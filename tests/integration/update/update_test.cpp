@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <thread>
+#include <utility>
 
 #include "account/json_text.h"
 #include "account/sign_in.h"
+#include "offline/offline_import_task.h"
 #include "tests/support/account_fixture.h"
 #include "update/run_update.h"
 #include "update/update_check.h"
@@ -17,15 +21,19 @@ namespace {
 using test::ReadFileBytes;
 using test::WriteFileBytes;
 
-// The update log: records every line and, when told, asks for cancellation at a given step.
+// The update log: records every line and, when told, asks for cancellation at a given step or
+// does something else there.
 class UpdateLog : public test::RecordingSink {
  public:
   void Send(const Message& message) override {
     if (!cancelAtStep.empty() && message.text == cancelAtStep) cancel.store(true);
+    if (!atStep.empty() && message.text == atStep) std::exchange(whenAtStep, {})();
     RecordingSink::Send(message);
   }
   std::string cancelAtStep;
   std::atomic<bool> cancel{false};
+  std::string atStep;
+  std::function<void()> whenAtStep;
 };
 
 class UpdateTest : public test::AccountFixture {
@@ -156,6 +164,27 @@ TEST_F(UpdateTest, UpdateFetchesOnlyWhatChangedAndRemovesWhatIsGone) {
   EXPECT_EQ(CConfigStore(store_.ConfigFile()).Values().sdk_version, "2.0.0.1");
 }
 
+TEST_F(UpdateTest, UnchangedMarkedFilesDoNotRunAgainAndTheSetupRunsOnce) {
+  UpdateContext first = Check();
+  ASSERT_EQ(Update(first), ResultOk) << first.updateFailText;
+  CallsOnceUpdaterRan();
+  std::filesystem::remove(calls_);
+  // The updater puts the program's own folder in place, the setup with it.
+  std::filesystem::copy(
+      download_ / "tool", install_ / "tool",
+      std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+
+  // The same build again: every file is unchanged, the marked ones included.
+  store_.Modify([](ConfigValues& v) { v.force_update = 1; });
+  UpdateContext again = Check();
+  ASSERT_EQ(again.checkResult, ResultNewVersion);
+  ASSERT_EQ(Update(again), ResultOk) << again.updateFailText;
+  EXPECT_EQ(Calls(), (std::vector<std::string>{
+                         "uninstall.exe /S /tarnvale_kill_process",
+                         "tool/devbench/setup.exe /DeveloperID=0000000100000002",
+                     }));
+}
+
 TEST_F(UpdateTest, SameBuildIsCurrentUnlessTheDeveloperChanged) {
   InstallOldBuild();
   ASSERT_TRUE(sim_.SetSettings(R"({"offer_version":"2.0.0.0"})"));
@@ -223,6 +252,40 @@ TEST_F(UpdateTest, EachFailureStopsWithItsTextAndLeavesTheInstallationAsItWas) {
     EXPECT_TRUE(std::filesystem::exists(install_ / "lib" / "legacy_shim.dll"));
     EXPECT_TRUE(Calls().empty()) << "nothing ran: " << c.faults;
   }
+}
+
+TEST_F(UpdateTest, AnUpdateOrImportStartedMeanwhileFailsBeforeTouchingAnything) {
+  InstallOldBuild();
+  test::RecordingSink otherLog;
+  const UpdateEnvironment other{
+      store_, account_, otherLog, &frame_, nullptr, download_, dir_ / "cookie_code.dat", {}};
+  UpdateContext otherUpdate;
+  OfflineImportTask otherImport(dir_ / "package.zip", install_);
+  // While the first update downloads, another update and an import start, as a second
+  // devbench-cli or the tray program would.
+  log_.atStep = "开始下载需更新的文件...";
+  log_.whenAtStep = [&] {
+    otherUpdate = Check();
+    RunUpdate(other, otherUpdate);
+    RunOfflineImport(other, otherImport);
+  };
+  const std::size_t addressRequests = Requests("download_info").size();
+
+  UpdateContext context = Check();
+  ASSERT_EQ(Update(context), ResultOk) << context.updateFailText;
+  EXPECT_EQ(otherUpdate.updateResult, ResultFailed);
+  EXPECT_EQ(otherUpdate.updateFailText, "另一个更新或导入正在进行，请稍后再试");
+  EXPECT_EQ(otherImport.result, ResultFailed);
+  EXPECT_EQ(otherImport.context.updateFailText, "另一个更新或导入正在进行，请稍后再试");
+  EXPECT_TRUE(otherLog.Texts(MessageId::StepText).empty()) << "neither took a single step";
+  EXPECT_EQ(Requests("download_info").size(), addressRequests + 1);
+  const std::vector<std::string> calls = Calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "uninstall.exe /S /tarnvale_kill_process"), 1);
+
+  // Once the update has ended, the next task may start.
+  RunOfflineImport(other, otherImport);
+  EXPECT_EQ(otherImport.context.updateFailText,
+            "文件" + (dir_ / "package.zip").string() + "解压失败");
 }
 
 TEST_F(UpdateTest, RedirectedDownloadsAreFollowed) {

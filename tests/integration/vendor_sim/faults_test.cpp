@@ -197,6 +197,23 @@ const FaultCase kFaultCases[] = {
        EXPECT_EQ(r.body.size(), 20000000u);
        EXPECT_EQ(r.Json()["returnCode"].asInt(), 0);
      }},
+    {"EndlessBody",
+     R"({"route":"developer_info","fault":"endless"})",
+     Target::kDeveloperInfo,
+     // Bounded on our side: the answer itself never ends.
+     {"--limit-rate", "64k", "--max-time", "1"},
+     [](const CurlResult& r, const Baseline&) {
+       EXPECT_EQ(r.exit_code, 28) << "still receiving when curl gave up";
+       EXPECT_TRUE(r.body.starts_with(R"({"returnCode":0,"returnMsg":"xxx)"));
+     }},
+    {"DrippingBody",
+     R"({"route":"files","fault":"drip","ms":400,"match":"readme"})",
+     Target::kFile,
+     {"--max-time", "1"},
+     [](const CurlResult& r, const Baseline&) {
+       EXPECT_EQ(r.exit_code, 28);
+       EXPECT_LE(r.body.size(), 3u) << "a byte at a time";
+     }},
     {"ExpiredTokenAtDeveloperInfo",
      R"({"route":"developer_info","fault":"expired_token"})",
      Target::kDeveloperInfo,

@@ -33,7 +33,7 @@ class AtomicFileTest : public ::testing::Test {
 };
 
 TEST_F(AtomicFileTest, CreatesANewFile) {
-  ASSERT_TRUE(WriteFileAtomically(file_, "{}\n"));
+  ASSERT_FALSE(WriteFileAtomically(file_, "{}\n"));
   EXPECT_EQ(ReadFileBytes(file_), "{}\n");
   EXPECT_EQ(Files(), std::vector<std::string>{"all_file_json.json"});
 }
@@ -41,7 +41,7 @@ TEST_F(AtomicFileTest, CreatesANewFile) {
 TEST_F(AtomicFileTest, ReplacesKeepingTheModeAndLeavesNoTemporaryFile) {
   WriteFileBytes(file_, "old content that is longer\n");
   ASSERT_EQ(chmod(file_.c_str(), 0640), 0);
-  ASSERT_TRUE(WriteFileAtomically(file_, "new\n"));
+  ASSERT_FALSE(WriteFileAtomically(file_, "new\n"));
   EXPECT_EQ(ReadFileBytes(file_), "new\n");
   struct stat info {};
   ASSERT_EQ(stat(file_.c_str(), &info), 0);
@@ -63,17 +63,18 @@ TEST_F(AtomicFileTest, FailedWriteLeavesTheOldFileUntouched) {
   rlimit small = old_limit;
   small.rlim_cur = 1024;
   setrlimit(RLIMIT_FSIZE, &small);
-  const bool written = WriteFileAtomically(file_, std::string(8192, 'n'));
+  const std::error_code error = WriteFileAtomically(file_, std::string(8192, 'n'));
   setrlimit(RLIMIT_FSIZE, &old_limit);
   sigaction(SIGXFSZ, &previous, nullptr);
 
-  EXPECT_FALSE(written);
+  EXPECT_EQ(error, std::errc::file_too_large) << "the system's reason comes back";
   EXPECT_EQ(ReadFileBytes(file_), old);
   EXPECT_EQ(Files(), std::vector<std::string>{"all_file_json.json"});
 }
 
 TEST_F(AtomicFileTest, MissingFolderFails) {
-  EXPECT_FALSE(WriteFileAtomically(dir_ / "absent" / "file", "x"));
+  EXPECT_EQ(WriteFileAtomically(dir_ / "absent" / "file", "x"),
+            std::errc::no_such_file_or_directory);
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ TEST_F(IniSaveTest, WriteCreatesAMissingFile) {
 }
 
 TEST_F(IniSaveTest, SaveIntoAMissingFolderFails) {
-  EXPECT_FALSE(IniFile().Save(dir_ / "absent" / "config.ini"));
+  EXPECT_EQ(IniFile().Save(dir_ / "absent" / "config.ini"), std::errc::no_such_file_or_directory);
 }
 
 TEST_F(IniSaveTest, WriteRefusesAFileItCannotRead) {

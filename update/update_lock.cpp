@@ -1,0 +1,29 @@
+#include "update/update_lock.h"
+
+#include "core/log.h"
+#include "core/translator.h"
+
+namespace devbench {
+namespace {
+
+std::filesystem::path LockFileBeside(const std::filesystem::path& folder) {
+  std::error_code ignored;
+  std::filesystem::create_directories(folder.parent_path(), ignored);
+  std::filesystem::path file = folder;
+  file += ".lock";
+  return file;
+}
+
+}  // namespace
+
+UpdateLock::UpdateLock(const std::filesystem::path& downloadFolder)
+    : lock_(LockFileBeside(downloadFolder)) {}
+
+ResultCode UpdateLock::RefuseIfBusy(UpdateContext& context) const {
+  if (lock_.state() != platform::FileLock::State::Busy) return ResultOk;
+  WriteLog("另一个更新或导入正在进行");
+  context.updateFailText = Tr("另一个更新或导入正在进行，请稍后再试");
+  return ResultFailed;
+}
+
+}  // namespace devbench
