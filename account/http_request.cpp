@@ -6,6 +6,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/private_file.h"
+
 namespace devbench {
 namespace {
 
@@ -168,6 +170,8 @@ ResultCode HttpSession::Perform(const HttpRequest& request, const WriteFunction&
                      static_cast<curl_off_t>(request.body->size()));
   }
   if (!request.cookieJar.empty()) {
+    // The session cookie signs the developer in: the file is the developer's alone.
+    platform::MakeFilePrivate(request.cookieJar);
     curl_easy_setopt(curl, CURLOPT_COOKIEJAR, request.cookieJar.c_str());
   }
   if (!request.cookieFile.empty()) {

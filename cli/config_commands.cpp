@@ -16,7 +16,12 @@ int RunConfig(CliSession& session) {
   const ConfigValues values = session.store.Values();
   if (get && args.size() == 1) {
     for (const ConfigKey& key : ConfigKeys()) {
-      session.printer.Info(std::string(key.name) + "=" + ConfigValueText(values, key));
+      // A listing ends up in terminals, scrollback and bug reports: the tokens sign the developer
+      // in, so only a script that asks for one by name gets it.
+      const bool secret = key.name == "access_token" || key.name == "refresh_token";
+      const std::string value = ConfigValueText(values, key);
+      session.printer.Info(std::string(key.name) + "=" +
+                           (secret && !value.empty() ? "<hidden>" : value));
     }
     return kExitOk;
   }

@@ -77,7 +77,8 @@ std::error_code CConfigStore::Save() {
     for (const ConfigKey& key : ConfigKeys()) {
       file->Set(kSection, key.name, ConfigValueText(values_, key));
     }
-    error = file->Save(configFile_);
+    // It holds the developer's tokens: nobody else may read it.
+    error = file->Save(configFile_, platform::FileAccess::kPrivate);
   }
   if (error) WriteLog(configFile_.string() + "保存失败: " + error.message());
   return error;

@@ -7,6 +7,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/atomic_file.h"
+
 namespace devbench::platform {
 
 // An INI file read and written with the rules of the Windows profile functions:
@@ -44,8 +46,10 @@ class IniFile {
 
   // Writes the whole document to a temporary file in the same folder, flushes it and renames it
   // over `file`, keeping the old file's mode, so a crash never leaves a torn file and a failure
-  // leaves the old file untouched. The error of the step that failed, or no error.
-  std::error_code Save(const std::filesystem::path& file) const;
+  // leaves the old file untouched. The error of the step that failed, or no error. A private file
+  // is written with mode 0600 (see WriteFileAtomically).
+  std::error_code Save(const std::filesystem::path& file,
+                       FileAccess access = FileAccess::kShared) const;
 
   // The bytes Save writes.
   std::string Text() const;

@@ -216,8 +216,8 @@ std::string IniFile::Text() const {
   return text;
 }
 
-std::error_code IniFile::Save(const std::filesystem::path& file) const {
-  return WriteFileAtomically(file, Text());
+std::error_code IniFile::Save(const std::filesystem::path& file, FileAccess access) const {
+  return WriteFileAtomically(file, Text(), access);
 }
 
 std::optional<std::string> ReadProfileString(const std::filesystem::path& file,

@@ -249,6 +249,48 @@ TEST_F(CliTest, AFailedSaveIsReportedWithConfigIniAndTheReason) {
   expectReported("Is a directory", false);
 }
 
+// With the usual umask the files that hold the tokens and the session cookie are still the
+// developer's alone, and none of those secrets reaches the log or a failing command's output.
+TEST_F(CliTest, SecretsStayInFilesOnlyTheDeveloperCanRead) {
+  const std::string umask = "umask 022; ";
+  ASSERT_EQ(Cli("login dev1@example.com", umask + "printf 'Passw0rd!\\n' | ").exitCode, 0);
+  ASSERT_TRUE(sim_.SetFaults(
+      R"({"faults":[{"route":"files","fault":"status","status":404,"match":"readme"}]})"));
+  const CliRun update = Cli("update", umask);
+  EXPECT_EQ(update.exitCode, 6) << update.output;
+  ASSERT_TRUE(sim_.SetFaults(R"({"faults":[{"route":"package","fault":"status","status":404}]})"));
+  const CliRun download = Cli("offline-download " + (dir_ / "sdk.zip").string(), umask);
+  EXPECT_EQ(download.exitCode, 6) << download.output;
+
+  const std::filesystem::path folder = dir_ / "tarnvale" / "sdk";
+  for (const char* name : {"config.ini", "cookie_code.dat", "cookie_file.dat"}) {
+    const auto perms = std::filesystem::status(folder / name).permissions();
+    EXPECT_EQ(perms, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << name;
+  }
+
+  const std::vector<std::string> secrets = {
+      Cli("config get access_token").output, Cli("config get refresh_token").output,
+      // The cookie's value is the last field of its line in the cookie file.
+      ReadFileBytes(folder / "cookie_code.dat")
+          .substr(ReadFileBytes(folder / "cookie_code.dat").find_last_of('\t') + 1)};
+  std::string log;
+  for (const auto& entry : std::filesystem::directory_iterator(folder / "log")) {
+    log += ReadFileBytes(entry.path());
+  }
+  const std::string listing = Cli("config get").output;
+  for (std::string secret : secrets) {
+    while (!secret.empty() && (secret.back() == '\n' || secret.back() == '\r')) secret.pop_back();
+    ASSERT_GE(secret.size(), 8u) << "a secret to look for";
+    EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+    EXPECT_EQ(update.output.find(secret), std::string::npos) << secret;
+    EXPECT_EQ(download.output.find(secret), std::string::npos) << secret;
+    EXPECT_EQ(listing.find(secret), std::string::npos) << secret;
+  }
+  EXPECT_NE(listing.find("access_token=<hidden>"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("refresh_token=<hidden>"), std::string::npos) << listing;
+}
+
 TEST_F(CliTest, ConfigKeysAndUsage) {
   EXPECT_EQ(Cli("config get openToolHotKey").output, "ALT+B\n");
   EXPECT_EQ(Cli("config get no_such_key").exitCode, 2);

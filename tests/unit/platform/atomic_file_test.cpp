@@ -49,6 +49,24 @@ TEST_F(AtomicFileTest, ReplacesKeepingTheModeAndLeavesNoTemporaryFile) {
   EXPECT_EQ(Files(), std::vector<std::string>{"all_file_json.json"});
 }
 
+// A file that may hold secrets is the owner's alone: new ones whatever the umask, and an old one
+// that others could read is tightened.
+TEST_F(AtomicFileTest, PrivateFilesGetMode0600) {
+  const mode_t oldMask = umask(0);
+  for (const bool existed : {false, true}) {
+    std::filesystem::remove(file_);
+    if (existed) {
+      WriteFileBytes(file_, "token=old\n");
+      ASSERT_EQ(chmod(file_.c_str(), 0666), 0);
+    }
+    ASSERT_FALSE(WriteFileAtomically(file_, "token=new\n", FileAccess::kPrivate));
+    struct stat info {};
+    ASSERT_EQ(stat(file_.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u) << existed;
+  }
+  umask(oldMask);
+}
+
 TEST_F(AtomicFileTest, FailedWriteLeavesTheOldFileUntouched) {
   const std::string old(4096, 'o');
   WriteFileBytes(file_, old);
