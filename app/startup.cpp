@@ -71,6 +71,7 @@ int RunNormalStart(const std::vector<std::string>& words, const char* programPat
   const CCrashGuard crashGuard;
   InitLog();
   WriteLog(std::string(96, '*'));
+  WriteLog(platform::DescribeSetup(platform::ResolveSetup()));
 
   if (TakeSingleInstanceLock() == platform::InstanceLock::HeldElsewhere) {
     // Nobody listening (the running instance is still starting, or ending) ends us silently.

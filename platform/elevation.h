@@ -8,9 +8,10 @@ namespace devbench::platform {
 // Starts `program` again with administrator (root) rights through pkexec, detached, and does not
 // wait. pkexec gives the new process a clean environment, so what it needs from ours is passed
 // on through env(1): DISPLAY, XAUTHORITY (else ~/.Xauthority when it exists), XDG_RUNTIME_DIR
-// (where the single-instance lock is, so both instances agree on it), the application
-// data root this process uses as DEVBENCH_COMMON_APPDATA (as root it would otherwise choose
-// /var/lib and find another config.ini), and DEVBENCH_PROGRAM_FILES and CURL_CA_BUNDLE when set.
+// (where the single-instance lock is, so both instances agree on it), the folders of this
+// process's setup as DEVBENCH_COMMON_APPDATA, DEVBENCH_PROGRAM_FILES and DEVBENCH_AUTOSTART_DIR
+// (as root it would otherwise choose the machine-wide ones and find another config.ini), and
+// CURL_CA_BUNDLE when set.
 // `params` is split at blanks. False when pkexec could not be started; a refused or impossible
 // authentication only shows in pkexec's exit status (126 or 127), which nobody waits for.
 bool StartElevated(const std::filesystem::path& program, const std::string& params);

@@ -5,15 +5,37 @@
 
 namespace devbench::platform {
 
-// The machine-wide application-data root: $DEVBENCH_COMMON_APPDATA when set; else /var/lib when
-// /var/lib/tarnvale can be created or written; else ${XDG_DATA_HOME:-~/.local/share}.
-// config.ini, logs and crash reports live in <root>/tarnvale/sdk/.
-// When the per-user fallback is taken and `fallback_note` is given, it receives one line saying
-// why, for the caller's log; otherwise it is left empty.
-std::filesystem::path CommonAppDataFolder(std::string* fallback_note = nullptr);
+// Where this installation keeps its files. Which setup it is follows from where the
+// application-data root resolves: /var/lib makes a machine-wide setup (the SDK proposed below
+// /opt, the autostart entry in /etc/xdg/autostart), anything else a per-user one (below
+// ~/.local/opt, the entry in ${XDG_CONFIG_HOME:-~/.config}/autostart). On Windows these are
+// the folders administrator rights grant; here a per-user setup never needs root.
+enum class SetupKind { kMachineWide, kPerUser };
 
-// Where programs are installed: $DEVBENCH_PROGRAM_FILES when set, else /opt.
+struct InstallationSetup {
+  SetupKind kind = SetupKind::kPerUser;
+  // $DEVBENCH_COMMON_APPDATA when set; else /var/lib when /var/lib/tarnvale can be created or
+  // written; else ${XDG_DATA_HOME:-~/.local/share}. config.ini, logs and crash reports live in
+  // <root>/tarnvale/sdk/.
+  std::filesystem::path app_data_root;
+  // $DEVBENCH_PROGRAM_FILES when set, else by the setup; the SDK is proposed in
+  // <program_files>/tarnvale/sdk/.
+  std::filesystem::path program_files;
+  // $DEVBENCH_AUTOSTART_DIR when set, else by the setup.
+  std::filesystem::path autostart;
+  // Why the application-data root is what it is, for the start-up log.
+  std::string reason;
+};
+
+InstallationSetup ResolveSetup();
+
+// One line for the start-up log: which setup, why, and the folders it uses.
+std::string DescribeSetup(const InstallationSetup& setup);
+
+// The folders of ResolveSetup, one at a time.
+std::filesystem::path CommonAppDataFolder();
 std::filesystem::path ProgramFilesFolder();
+std::filesystem::path AutostartFolder();
 
 // The user's desktop: XDG_DESKTOP_DIR from $XDG_CONFIG_HOME/user-dirs.dirs (with $HOME
 // expanded), else ~/Desktop.

@@ -235,7 +235,10 @@ ConfigValues CDlgMain::Values() const {
 }
 
 bool CDlgMain::IsAdmin() const {
-  return services_.isRunningAsAdmin ? services_.isRunningAsAdmin() : platform::IsRunningAsAdmin();
+  return services_.isRunningAsAdmin
+             ? services_.isRunningAsAdmin()
+             : platform::IsRunningAsAdmin(Values().install_path,
+                                          platform::AdminGate::kInstallation);
 }
 
 ToolLauncher& CDlgMain::Launcher() const {

@@ -215,7 +215,9 @@ void CDlgSetting::OnHotKeySet() {
 }
 
 bool CDlgSetting::IsAdmin() const {
-  return hooks_.isRunningAsAdmin ? hooks_.isRunningAsAdmin() : platform::IsRunningAsAdmin();
+  return hooks_.isRunningAsAdmin ? hooks_.isRunningAsAdmin()
+                                 : platform::IsRunningAsAdmin(store_.Values().install_path,
+                                                              platform::AdminGate::kAutostart);
 }
 
 void RunSettingsDialog(QWidget* owner, CConfigStore& store, const SettingsHooks& hooks) {

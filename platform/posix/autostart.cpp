@@ -1,10 +1,10 @@
 #include "platform/autostart.h"
 
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <system_error>
 
+#include "platform/folders.h"
 #include "platform/posix/replace_file.h"
 
 namespace devbench::platform {
@@ -52,9 +52,7 @@ std::string EntryValue(std::string_view text) {
 }  // namespace
 
 int WriteAutostartEntry(const std::filesystem::path& executable, bool enabled) {
-  const char* overridden = std::getenv("DEVBENCH_AUTOSTART_DIR");
-  const std::filesystem::path folder =
-      (overridden && *overridden) ? overridden : "/etc/xdg/autostart";
+  const std::filesystem::path folder = AutostartFolder();
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) return error.value();

@@ -42,8 +42,11 @@ bool StartElevated(const std::filesystem::path& program, const std::string& para
   // The single-instance lock and the listening socket live there: without it the new instance
   // would lock another file, and the user's next start would not find it.
   PassOn(command, "XDG_RUNTIME_DIR", Environment("XDG_RUNTIME_DIR"));
-  PassOn(command, "DEVBENCH_COMMON_APPDATA", CommonAppDataFolder().string());
-  PassOn(command, "DEVBENCH_PROGRAM_FILES", Environment("DEVBENCH_PROGRAM_FILES"));
+  // As root the setup would be machine-wide: the new instance keeps ours, folder for folder.
+  const InstallationSetup setup = ResolveSetup();
+  PassOn(command, "DEVBENCH_COMMON_APPDATA", setup.app_data_root.string());
+  PassOn(command, "DEVBENCH_PROGRAM_FILES", setup.program_files.string());
+  PassOn(command, "DEVBENCH_AUTOSTART_DIR", setup.autostart.string());
   PassOn(command, "CURL_CA_BUNDLE", Environment("CURL_CA_BUNDLE"));
   command.push_back(program.string());
   std::istringstream words(params);

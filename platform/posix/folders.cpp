@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/posix/app_data_root.h"
+#include "platform/posix/setup_choice.h"
 
 namespace devbench::platform {
 namespace {
@@ -58,21 +58,22 @@ std::filesystem::path UserDirValue(std::string_view quoted) {
 
 }  // namespace
 
-std::filesystem::path CommonAppDataFolder(std::string* fallback_note) {
-  if (fallback_note) fallback_note->clear();
-  if (std::string overridden = Environment("DEVBENCH_COMMON_APPDATA"); !overridden.empty()) {
-    return overridden;
-  }
-  return ChooseAppDataRoot("/var/lib", XdgFolder("XDG_DATA_HOME", HomeFolder() / ".local/share"),
-                           fallback_note);
+InstallationSetup ResolveSetup() {
+  const std::filesystem::path home = HomeFolder();
+  return ChooseSetup({.app_data_override = Environment("DEVBENCH_COMMON_APPDATA"),
+                      .program_files_override = Environment("DEVBENCH_PROGRAM_FILES"),
+                      .autostart_override = Environment("DEVBENCH_AUTOSTART_DIR"),
+                      .system_root = "/var/lib",
+                      .home = home,
+                      .data_home = XdgFolder("XDG_DATA_HOME", home / ".local/share"),
+                      .config_home = XdgFolder("XDG_CONFIG_HOME", home / ".config")});
 }
 
-std::filesystem::path ProgramFilesFolder() {
-  if (std::string overridden = Environment("DEVBENCH_PROGRAM_FILES"); !overridden.empty()) {
-    return overridden;
-  }
-  return "/opt";
-}
+std::filesystem::path CommonAppDataFolder() { return ResolveSetup().app_data_root; }
+
+std::filesystem::path ProgramFilesFolder() { return ResolveSetup().program_files; }
+
+std::filesystem::path AutostartFolder() { return ResolveSetup().autostart; }
 
 std::filesystem::path DesktopFolder() {
   std::ifstream dirs(XdgFolder("XDG_CONFIG_HOME", HomeFolder() / ".config") / "user-dirs.dirs");

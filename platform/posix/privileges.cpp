@@ -2,9 +2,14 @@
 
 #include <unistd.h>
 
+#include "platform/posix/folder_rights.h"
+
 namespace devbench::platform {
 
-bool IsRunningAsAdmin() { return geteuid() == 0; }
+bool IsRunningAsAdmin(const std::string& install_path, AdminGate gate) {
+  return HasGateRights(geteuid() == 0, GateFolders(ResolveSetup(), install_path, gate),
+                       ProbeFolder);
+}
 
 bool IsVistaOrLater() { return true; }
 

@@ -1,10 +1,14 @@
 #include "tests/e2e/devbench_fixture.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <regex>
 #include <sstream>
+
+#include "tests/support/vendor_sim_process.h"
 
 namespace devbench::test {
 namespace {
@@ -48,6 +52,7 @@ std::unique_ptr<ChildProcess> DevbenchE2eTest::StartDevbench(
       {"XDG_RUNTIME_DIR", runtimeFolder_.string()},
       {"DEVBENCH_COMMON_APPDATA", dataFolder_.string()},
       {"DEVBENCH_PROGRAM_FILES", (root_ / "programs").string()},
+      {"DEVBENCH_AUTOSTART_DIR", (root_ / "autostart").string()},
       {"DEVBENCH_READY_FILE", readyFile_.string()},
       {"QT_QPA_PLATFORM", "xcb"},
       // Without a session bus Qt docks the tray icon the XEmbed way, which trayer hosts.
@@ -150,6 +155,32 @@ std::vector<std::filesystem::path> DevbenchE2eTest::CrashReports() const {
   return reports;
 }
 
+void DevbenchE2eTest::DropRights() {
+  constexpr uid_t kNobody = 65534;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root_.path())) {
+    ASSERT_EQ(lchown(entry.path().c_str(), kNobody, kNobody), 0) << entry.path();
+  }
+  ASSERT_EQ(chown(root_.path().c_str(), kNobody, kNobody), 0);
+  launcher_ = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+}
+
+void DevbenchE2eTest::InstallPkexecStandIn() {
+  const std::filesystem::path pkexec = root_ / "bin" / "pkexec";
+  WriteFileBytes(pkexec, "#!/bin/sh\nprintf 'pkexec %s\\n' \"$*\" >> '" + calls_.string() + "'\n");
+  std::filesystem::permissions(pkexec, std::filesystem::perms::all);
+}
+
+int DevbenchE2eTest::Cli(const std::string& command,
+                         const std::map<std::string, std::optional<std::string>>& environment) {
+  std::vector<std::string> argv = launcher_;
+  argv.insert(argv.end(), {"sh", "-c", "'" DEVBENCH_CLI_EXECUTABLE "' " + command + " 2>&1"});
+  int code = -1;
+  const std::string output =
+      RunForOutput(argv, EnvironmentWith(environment), std::chrono::seconds(60), &code);
+  if (code != 0) ADD_FAILURE() << command << ":\n" << output;
+  return code;
+}
+
 void DevbenchE2eTest::TearDown() {
   if (!HasFailure()) return;
   for (const std::filesystem::path& output : outputs_) {
@@ -165,6 +196,23 @@ std::vector<std::string> KeysOfIniFile(const std::filesystem::path& file) {
     if (equals != std::string::npos) keys.push_back(line.substr(0, equals));
   }
   return keys;
+}
+
+std::string SimServiceLines(const SimProcess& sim) {
+  return "login_url=" + sim.Https("/oauth/token") +
+         "\nquery_developer_info_url=" + sim.Https("/developer/info.do") +
+         "\ncheck_sdk_update_url=" + sim.Https("/sdk/getUpdateJson.do") +
+         "\nupload_need_update_file_info_url=" + sim.Https("/sdk/getDownloadInfoList.do") +
+         "\ndownload_offline_package_url=" + sim.Http("/sdk/getOfflineSetupInfo.do") + "\n";
+}
+
+std::string IniValue(const std::filesystem::path& file, const std::string& key) {
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+  }
+  return "<missing>";
 }
 
 }  // namespace devbench::test

@@ -16,6 +16,8 @@
 
 namespace devbench::test {
 
+class SimProcess;
+
 // Generous, because CI machines are shared; every wait polls and ends as soon as it can.
 inline constexpr std::chrono::milliseconds kTimeout{15000};
 
@@ -67,6 +69,17 @@ class DevbenchE2eTest : public ::testing::Test {
   // The crash reports (YYYYMMDDhhmmss.dmp) in the configuration folder.
   std::vector<std::filesystem::path> CrashReports() const;
 
+  // Runs the program (and devbench-cli) as "nobody" from here on: everything in the test's
+  // folder becomes that user's.
+  void DropRights();
+  // A stand-in for pkexec in the folder "bin" that records in `calls_` that a restart was asked
+  // for, and starts nothing.
+  void InstallPkexecStandIn();
+  // devbench-cli (through `launcher_`) with `environment` added to ours; its exit code. A
+  // failure adds its output to the test's.
+  int Cli(const std::string& command,
+          const std::map<std::string, std::optional<std::string>>& environment);
+
   // Prints the programs' output when the test failed.
   void TearDown() override;
 
@@ -77,6 +90,8 @@ class DevbenchE2eTest : public ::testing::Test {
   std::filesystem::path executable_ = DEVBENCH_EXECUTABLE;
   // Words put before the program, such as setpriv to run it as another user.
   std::vector<std::string> launcher_;
+  // What the stand-ins for pkexec and the SDK's programs record.
+  const std::filesystem::path calls_ = root_ / "calls.log";
 
  private:
   std::unique_ptr<XDisplay> display_;
@@ -86,5 +101,9 @@ class DevbenchE2eTest : public ::testing::Test {
 
 // The keys config.ini holds after a save, in the order they are written.
 std::vector<std::string> KeysOfIniFile(const std::filesystem::path& file);
+// The lines of config.ini's section that point the program at the simulator's services.
+std::string SimServiceLines(const SimProcess& sim);
+// The value of `key` in an INI file; "<missing>" when it has none.
+std::string IniValue(const std::filesystem::path& file, const std::string& key);
 
 }  // namespace devbench::test

@@ -20,24 +20,17 @@ struct ExitCase {
   bool offlinePackage = false;  // downloaded beforehand with devbench-cli
   std::vector<std::string> script;
   bool needsAdministrator = true;  // false: the case runs as an ordinary user
-  // Exit from the tray once the simulator saw a request on this route, or, with an empty one, once
-  // the window with this title shows; nullptr: no exit from the tray.
+  // Exit from the tray once the simulator saw a request on this route, or once a window with
+  // this title shows; both nullptr: no exit from the tray.
   const char* trayExitAfterRoute = nullptr;
   const char* trayExitAfterWindow = nullptr;
   const char* recordedCall;  // what the updater or pkexec stand-in must have recorded
   std::function<void(const std::filesystem::path& config)> checkConfig;
+  // The installation folder exists and only root may write it.
+  bool rootOwnedInstallation = false;
 };
 
 void PrintTo(const ExitCase& c, std::ostream* out) { *out << c.name; }
-
-std::string IniValue(const std::filesystem::path& file, const std::string& key) {
-  std::ifstream in(file);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
-  }
-  return "<missing>";
-}
 
 const std::vector<std::string> kStartUpdate = {
     "click btn_left_check_update",
@@ -89,7 +82,8 @@ const ExitCase kExitCases[] = {
      [](const std::filesystem::path& config) {
        EXPECT_EQ(IniValue(config, "language_index"), "1");
      }},
-    {"AutostartWithoutRightsRestartsElevated",
+    // An ordinary user whose own folders would do, facing a machine-wide installation.
+    {"AutostartFacingARootOwnedInstallationRestartsElevated",
      {},
      false,
      false,
@@ -97,10 +91,12 @@ const ExitCase kExitCases[] = {
      false,
      nullptr,
      nullptr,
-     "pkexec env",
+     // The elevated instance gets this instance's folders, the autostart one included.
+     "DEVBENCH_AUTOSTART_DIR=",
      [](const std::filesystem::path& config) {
        EXPECT_EQ(IniValue(config, "bBootAutoStart"), "0");
-     }},
+     },
+     true},
     {"TrayExitDuringAStalledDownload",
      {"--fault", "files:stall:120000"},
      true,
@@ -141,52 +137,17 @@ class ExitPathTest : public DevbenchE2eTest, public ::testing::WithParamInterfac
   }
 
   void WriteConfig(const SimProcess& sim) {
-    WriteFileBytes(
-        ConfigFile(),
-        "[BASIC]\ninstall_path=" + (root_ / "install").string() +
-            "/\nlogin_url=" + sim.Https("/oauth/token") +
-            "\nquery_developer_info_url=" + sim.Https("/developer/info.do") +
-            "\ncheck_sdk_update_url=" + sim.Https("/sdk/getUpdateJson.do") +
-            "\nupload_need_update_file_info_url=" + sim.Https("/sdk/getDownloadInfoList.do") +
-            "\ndownload_offline_package_url=" + sim.Http("/sdk/getOfflineSetupInfo.do") +
-            // A developer the program knows gets no first-run guide.
-            "\ndeveloper_id=0000000100000002\n");
+    WriteFileBytes(ConfigFile(), "[BASIC]\ninstall_path=" + (root_ / "install").string() + "/\n" +
+                                     SimServiceLines(sim) +
+                                     // A developer the program knows gets no first-run guide.
+                                     "developer_id=0000000100000002\n");
   }
 
   // devbench-cli with the program's configuration; its exit code.
   int Cli(const SimProcess& sim, const std::string& command) {
-    const std::string line = "'" DEVBENCH_CLI_EXECUTABLE "' " + command;
-    int code = -1;
-    const std::string output =
-        RunForOutput({"sh", "-c", line + " 2>&1"},
-                     EnvironmentWith({{"DEVBENCH_COMMON_APPDATA", dataFolder_.string()},
-                                      {"CURL_CA_BUNDLE", sim.ca_file().string()}}),
-                     std::chrono::seconds(60), &code);
-    if (code != 0) ADD_FAILURE() << command << ":\n" << output;
-    return code;
+    return DevbenchE2eTest::Cli(command, {{"DEVBENCH_COMMON_APPDATA", dataFolder_.string()},
+                                          {"CURL_CA_BUNDLE", sim.ca_file().string()}});
   }
-
-  // A stand-in for pkexec that records that a restart was asked for and starts nothing.
-  void InstallPkexecStandIn() {
-    const std::filesystem::path pkexec = root_ / "bin" / "pkexec";
-    WriteFileBytes(pkexec,
-                   "#!/bin/sh\nprintf 'pkexec %s\\n' \"$*\" >> '" + calls_.string() + "'\n");
-    std::filesystem::permissions(pkexec, std::filesystem::perms::all);
-  }
-
-  // Runs the program as "nobody" from here on: the folders it uses become that user's.
-  void DropRights() {
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_.path())) {
-      ASSERT_EQ(lchown(entry.path().c_str(), kNobody, kNobody), 0) << entry.path();
-    }
-    ASSERT_EQ(chown(root_.path().c_str(), kNobody, kNobody), 0);
-    launcher_ = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-  }
-
-  const std::filesystem::path calls_ = root_ / "calls.log";
-
- private:
-  static constexpr uid_t kNobody = 65534;
 };
 
 TEST_P(ExitPathTest, EndsCleanlyAndSavesTheConfiguration) {
@@ -216,6 +177,14 @@ TEST_P(ExitPathTest, EndsCleanlyAndSavesTheConfiguration) {
 
   StartDisplay();
   if (!c.needsAdministrator && root) DropRights();
+  if (c.rootOwnedInstallation) {
+    // Made by us, so root's when we are root; read-only, so refused to us as well otherwise.
+    std::filesystem::create_directory(root_ / "install");
+    std::filesystem::permissions(root_ / "install", std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::owner_exec |
+                                                        std::filesystem::perms::others_read |
+                                                        std::filesystem::perms::others_exec);
+  }
   const auto app = StartDevbench({}, ProgramEnvironment(sim));
   ASSERT_TRUE(WaitUntilReady());
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/posix/app_data_root.h"
+#include "platform/posix/setup_choice.h"
 #include "tests/support/temp_dir.h"
 #include "tests/unit/platform/case_name.h"
 #include "tests/unit/platform/scoped_env.h"
@@ -17,11 +18,20 @@ using test::ScopedEnv;
 using test::TempDir;
 using test::WriteFileBytes;
 
-TEST(CommonAppDataFolder, EnvironmentOverrideWins) {
+TEST(ResolveSetup, ReadsTheOverridesAndTheUsersFolders) {
   ScopedEnv root("DEVBENCH_COMMON_APPDATA", "/srv/devbench-data");
-  std::string note = "stale";
-  EXPECT_EQ(CommonAppDataFolder(&note), "/srv/devbench-data");
-  EXPECT_EQ(note, "");
+  ScopedEnv programs("DEVBENCH_PROGRAM_FILES", std::nullopt);
+  ScopedEnv autostart("DEVBENCH_AUTOSTART_DIR", std::nullopt);
+  ScopedEnv home("HOME", "/home/ann");
+  ScopedEnv config("XDG_CONFIG_HOME", "/home/ann/cfg");
+  const InstallationSetup setup = ResolveSetup();
+  EXPECT_EQ(setup.app_data_root, "/srv/devbench-data");
+  EXPECT_EQ(setup.kind, SetupKind::kPerUser);
+  EXPECT_EQ(setup.program_files, "/home/ann/.local/opt");
+  EXPECT_EQ(setup.autostart, "/home/ann/cfg/autostart");
+  EXPECT_EQ(CommonAppDataFolder(), setup.app_data_root);
+  EXPECT_EQ(ProgramFilesFolder(), setup.program_files);
+  EXPECT_EQ(AutostartFolder(), setup.autostart);
 }
 
 TEST(AppDataRoot, UsesTheSystemRootWhenItsFolderCanBeCreated) {
@@ -48,14 +58,78 @@ TEST(AppDataRoot, FallsBackToThePerUserRootAndSaysWhy) {
   EXPECT_NE(note.find((dir / "user").string()), std::string::npos) << note;
 }
 
-TEST(ProgramFilesFolder, OverrideOrOpt) {
-  {
-    ScopedEnv root("DEVBENCH_PROGRAM_FILES", "/tmp/programs");
-    EXPECT_EQ(ProgramFilesFolder(), "/tmp/programs");
+struct SetupCase {
+  const char* name;
+  bool systemRootUsable;
+  std::string appDataOverride;  // "{system}" stands for the system root
+  std::string programFilesOverride;
+  std::string autostartOverride;
+  SetupKind kind;
+  std::string appDataRoot;  // "{system}", "{data}" or a path
+  std::string programFiles;
+  std::string autostart;
+  std::string reason;  // a part of the reason
+  friend void PrintTo(const SetupCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const SetupCase kSetupCases[] = {
+    {"machine-wide when the system root is usable", true, "", "", "", SetupKind::kMachineWide,
+     "{system}", "/opt", "/etc/xdg/autostart", "tarnvale is writable"},
+    {"per-user when it is not", false, "", "", "", SetupKind::kPerUser, "{data}",
+     "/home/ann/.local/opt", "/home/ann/cfg/autostart", "cannot be used"},
+    {"an overridden data root elsewhere is per-user", true, "/srv/data", "", "",
+     SetupKind::kPerUser, "/srv/data", "/home/ann/.local/opt", "/home/ann/cfg/autostart",
+     "DEVBENCH_COMMON_APPDATA is set"},
+    {"an overridden data root on the system root is machine-wide", false, "{system}", "", "",
+     SetupKind::kMachineWide, "{system}", "/opt", "/etc/xdg/autostart",
+     "DEVBENCH_COMMON_APPDATA is set"},
+    {"folder overrides win in a machine-wide setup", true, "", "/srv/programs", "/srv/auto",
+     SetupKind::kMachineWide, "{system}", "/srv/programs", "/srv/auto", "writable"},
+    {"folder overrides win in a per-user setup", false, "", "/srv/programs", "/srv/auto",
+     SetupKind::kPerUser, "{data}", "/srv/programs", "/srv/auto", "cannot be used"},
+};
+
+class SetupTest : public ::testing::TestWithParam<SetupCase> {
+ protected:
+  std::string Expand(const std::string& text) const {
+    if (text == "{system}") return system_.string();
+    if (text == "{data}") return (dir_ / "data").string();
+    return text;
   }
-  ScopedEnv root("DEVBENCH_PROGRAM_FILES", std::nullopt);
-  EXPECT_EQ(ProgramFilesFolder(), "/opt");
+
+  TempDir dir_;
+  std::filesystem::path system_ = dir_ / "system";
+};
+
+TEST_P(SetupTest, FollowsTheDataRoot) {
+  const SetupCase& c = GetParam();
+  if (c.systemRootUsable) {
+    std::filesystem::create_directory(system_);
+  } else {
+    // A file where the system root should be: nothing can be created below it, not even by root.
+    WriteFileBytes(system_, "");
+  }
+  const InstallationSetup setup = ChooseSetup({.app_data_override = Expand(c.appDataOverride),
+                                               .program_files_override = c.programFilesOverride,
+                                               .autostart_override = c.autostartOverride,
+                                               .system_root = system_,
+                                               .home = "/home/ann",
+                                               .data_home = dir_ / "data",
+                                               .config_home = "/home/ann/cfg"});
+  EXPECT_EQ(setup.kind, c.kind);
+  EXPECT_EQ(setup.app_data_root, Expand(c.appDataRoot));
+  EXPECT_EQ(setup.program_files, c.programFiles);
+  EXPECT_EQ(setup.autostart, c.autostart);
+  EXPECT_NE(setup.reason.find(c.reason), std::string::npos) << setup.reason;
+
+  const std::string line = DescribeSetup(setup);
+  const char* kind =
+      c.kind == SetupKind::kMachineWide ? "machine-wide setup (" : "per-user setup (";
+  EXPECT_TRUE(line.starts_with(kind + setup.reason + ")")) << line;
+  EXPECT_NE(line.find(c.autostart), std::string::npos) << line;
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SetupTest, ::testing::ValuesIn(kSetupCases), test::CaseName());
 
 struct DesktopCase {
   const char* name;
