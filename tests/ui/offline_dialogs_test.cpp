@@ -223,13 +223,15 @@ TEST_F(OfflineDownloadDialogTest, FailuresShowTheirReasonAndRetryCanSucceed) {
 }
 
 TEST_F(OfflineDownloadDialogTest, ClosingDuringADownloadEndsAtOnceAndKeepsThePartialFile) {
-  ASSERT_TRUE(sim_.SetFaults(R"({"faults":[{"route":"package","fault":"stall","ms":3000}]})"));
+  // The package arrives a byte every 20 ms, so the dialog is closed half way through.
+  ASSERT_TRUE(sim_.SetFaults(R"({"faults":[{"route":"package","fault":"drip","ms":20}]})"));
   const fs::path file = dir_ / "partial.zip";
   CDlgDownloadOfflinePackage dialog(nullptr, store_, account_);
   dialog.show();
   SetText(dialog, "edit_path", file);
   Click(dialog, "btn_start_download");
   ASSERT_TRUE(QTest::qWaitFor([this] { return !Requests("package").empty(); }, kWorkerTimeoutMs));
+  QTest::qWait(300);  // some bytes arrive
 
   Click(dialog, "btn_close");
   EXPECT_FALSE(dialog.isVisible());
@@ -238,7 +240,16 @@ TEST_F(OfflineDownloadDialogTest, ClosingDuringADownloadEndsAtOnceAndKeepsThePar
   QTest::qWait(50);  // lets a result that was wrongly posted arrive
   EXPECT_NE(Page(dialog), kPageDone);
   EXPECT_NE(Page(dialog), kPageFailed);
-  EXPECT_TRUE(fs::exists(file));
+  // What arrived stays: some bytes, not the whole package.
+  ASSERT_TRUE(sim_.SetFaults(R"({"faults":[]})"));
+  const fs::path whole = dir_ / "whole.zip";
+  test::RecordingSink sink;
+  OfflineDownloadTask download(whole);
+  download.Run({store_, account_, sink, dir_ / "cookie_file.dat"});
+  ASSERT_EQ(download.Result(), ResultOk);
+  ASSERT_TRUE(fs::exists(file));
+  EXPECT_GT(fs::file_size(file), 0u);
+  EXPECT_LT(fs::file_size(file), fs::file_size(whole));
 }
 
 // A package fetched from the simulator as a developer would on a connected machine.
