@@ -60,7 +60,7 @@ echo "SDK: 2000 files, $mb MB, HTTPS on 127.0.0.1; medians of $runs runs"
 printf '%-34s %7s %7s %8s   %s\n' "" "wall s" "CPU s" "peak MB" "wall s of each run"
 printf '%-34s %7s %7s %8s   %s\n' "devbench-cli update (whole run)" "$c" "$(median "${cli_cpu[@]}")" \
   "$(median "${cli_mb[@]}")" "${cli_s[*]}"
-printf '%-34s %7s %7s %8s   %s\n' "main window, 立即更新 to success" "$g" "$(median "${gui_cpu[@]}")" \
+printf '%-34s %7s %7s %8s   %s\n' "main window, update now to success" "$g" "$(median "${gui_cpu[@]}")" \
   "$gm" "${gui_s[*]}"
 echo "last window run: $run"
 awk -v g="$g" -v c="$c" -v m="$gm" 'BEGIN { printf "update-gui ratio=%.2f peak_mb=%.1f\n", g / c, m }'
