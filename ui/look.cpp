@@ -28,6 +28,15 @@ QFont ProgramFont() {
   return font;
 }
 
+QFont OneStepSmaller(QFont font) {
+  if (font.pixelSize() > 1) {
+    font.setPixelSize(font.pixelSize() - 1);
+  } else if (font.pointSizeF() > 1) {
+    font.setPointSizeF(font.pointSizeF() - 1);
+  }
+  return font;
+}
+
 void ApplyLook(QWidget* window) {
   window->setFont(ProgramFont());
   window->setStyleSheet(StyleSheet());

@@ -113,7 +113,8 @@ CDlgDownloadOfflinePackage::CDlgDownloadOfflinePackage(QWidget* owner, CConfigSt
       account_(account),
       ui_(std::make_unique<Ui::XML_DOWNLOAD_OFFLINE_PACKAGE>()),
       picker_(picker ? std::move(picker) : FolderPicker(PickWithDesktopDialog)),
-      launcher_(launcher != nullptr ? *launcher : DesktopToolLauncher()) {
+      launcher_(launcher != nullptr ? *launcher : DesktopToolLauncher()),
+      progressPacer_([this] { ui_->tip_downloading_tip->setText(progressText_); }) {
   ui_->setupUi(this);
   TranslateLayout(this);
   ApplyWindowFrame(this, ui_->frame_body, ui_->caption_title);
@@ -190,10 +191,12 @@ void CDlgDownloadOfflinePackage::OnOpenFolder() { launcher_.ShowItem(file_); }
 
 void CDlgDownloadOfflinePackage::OnMessage(const Message& message) {
   if (message.id == MessageId::StepText) {
-    ui_->tip_downloading_tip->setText(ToQ(message.text));
+    progressText_ = ToQ(message.text);
+    progressPacer_.Changed();
     return;
   }
   if (message.id != MessageId::TaskFinished) return;
+  progressPacer_.Flush();
   link_.reset();
   if (message.result == ResultOk) {
     ui_->tab_main->setCurrentIndex(kPageDone);

@@ -10,6 +10,7 @@
 #include "account/cloud_account.h"
 #include "config/config_store.h"
 #include "core/message_sink.h"
+#include "ui/frame_pacer.h"
 
 namespace Ui {
 class XML_DOWNLOAD_OFFLINE_PACKAGE;
@@ -59,6 +60,8 @@ class CDlgDownloadOfflinePackage : public QDialog {
   FolderPicker picker_;
   ToolLauncher& launcher_;
   std::filesystem::path file_;  // the one being downloaded or last downloaded
+  QString progressText_;        // the newest progress line, shown once a frame
+  FramePacer progressPacer_;
   std::shared_ptr<Link> link_;  // shared with the worker thread while a download runs
 };
 

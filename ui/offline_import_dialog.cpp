@@ -49,6 +49,10 @@ CDlgImportOfflinePackage::CDlgImportOfflinePackage(QWidget* owner, CConfigStore&
                                  : std::function<void()>(platform::ReleaseSingleInstanceLock)),
       picker_(picker ? std::move(picker) : FilePicker(PickWithDesktopDialog)),
       ui_(std::make_unique<Ui::XML_IMPORT_OFFLINE_PACKAGE>()),
+      stepPacer_([this] {
+        ui_->txt_importing_tip->setText(stepText_);
+        ui_->txt_importing_tip->setToolTip(stepText_);
+      }),
       worker_([this](const Message& message) { OnMessage(message); }) {
   ui_->setupUi(this);
   TranslateLayout(this);
@@ -125,11 +129,12 @@ void CDlgImportOfflinePackage::OnBrowse() {
 
 void CDlgImportOfflinePackage::OnMessage(const Message& message) {
   if (message.id == MessageId::StepText) {
-    ui_->txt_importing_tip->setText(ToQ(message.text));
-    ui_->txt_importing_tip->setToolTip(ToQ(message.text));
+    stepText_ = ToQ(message.text);
+    stepPacer_.Changed();
     return;
   }
   if (message.id != MessageId::TaskFinished) return;
+  stepPacer_.Flush();
   if (message.result == ResultOk) {
     ui_->tab_main->setCurrentIndex(kPageDone);
   } else {

@@ -9,6 +9,7 @@
 #include "account/cloud_account.h"
 #include "config/config_store.h"
 #include "core/message_sink.h"
+#include "ui/frame_pacer.h"
 #include "ui/update_worker.h"
 
 namespace Ui {
@@ -54,6 +55,8 @@ class CDlgImportOfflinePackage : public QDialog {
   FilePicker picker_;
   std::unique_ptr<Ui::XML_IMPORT_OFFLINE_PACKAGE> ui_;
   std::unique_ptr<OfflineImportTask> task_;
+  QString stepText_;  // the newest step line, shown once a frame
+  FramePacer stepPacer_;
   UpdateWorker worker_;  // last: its thread ends before the task goes
 };
 

@@ -1,7 +1,6 @@
 #include "ui/update_log.h"
 
 #include <QColor>
-#include <QFont>
 #include <QSize>
 
 #include "ui/qt_text.h"
@@ -45,11 +44,6 @@ QVariant CAdapterUpdateLog::data(const QModelIndex& index, int role) const {
       return KindColour(row.kind);
     case Qt::SizeHintRole:
       return QSize(0, kRowHeight);
-    case Qt::FontRole: {
-      QFont font;
-      font.setPointSizeF(font.pointSizeF() - 1);
-      return font;
-    }
     default:
       return {};
   }

@@ -5,7 +5,9 @@
 #include "account/cloud_account.h"
 #include "config/config_store.h"
 #include "platform/single_instance.h"
+#include "ui/look.h"
 #include "ui/message_box.h"
+#include "ui/paced_list_model.h"
 #include "ui/qt_text.h"
 #include "ui_XML_MAINWND.h"
 #include "update/run_update.h"
@@ -28,7 +30,12 @@ UpdatePages::UpdatePages(QWidget* window, Ui::XML_MAINWND& ui, UpdateAreaService
   if (services_.account == nullptr && services_.store != nullptr) {
     ownAccount_ = std::make_unique<CloudAccount>(*services_.store, LocalClock(), services_.frame);
   }
-  ui_.lv_log_fix->setModel(log_);
+  // The view sees the log once a frame; each file's progress rows and step lines come faster.
+  auto* shown = new PacedListModel(log_, ui.lv_log_fix);
+  ui_.lv_log_fix->setModel(shown);
+  ui_.lv_log_fix->setFont(OneStepSmaller(ui_.lv_log_fix->font()));
+  QObject::connect(shown, &QAbstractItemModel::rowsInserted, ui.lv_log_fix,
+                   [view = ui.lv_log_fix] { view->scrollToBottom(); });
   ShowPage(kPageIntro);
   RefreshSdkVersionHeader();
 }
@@ -121,7 +128,6 @@ void UpdatePages::OnMessage(const Message& message) {
       return AppendLogLine(message.text, LogKind::kStep);
     case MessageId::Progress:
       if (message.progress != nullptr) log_->ShowProgress(*message.progress);
-      ui_.lv_log_fix->scrollToBottom();
       return;
     default:
       return;
@@ -164,7 +170,6 @@ void UpdatePages::OnUpdateFinished(ResultCode result) {
 
 void UpdatePages::AppendLogLine(const std::string& text, LogKind kind) {
   log_->AppendLine(ToQ(text), kind);
-  ui_.lv_log_fix->scrollToBottom();
 }
 
 void UpdatePages::ShowPage(int page) { ui_.tab_update->setCurrentIndex(page); }

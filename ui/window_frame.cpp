@@ -1,6 +1,5 @@
 #include "ui/window_frame.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QWindow>
@@ -53,20 +52,16 @@ class CaptionDrag : public QObject {
 
 }  // namespace
 
-void ApplyWindowFrame(QWidget* window, QWidget* body, QWidget* caption) {
+void ApplyWindowFrame(QWidget* window, QWidget* body, QWidget* caption, FrameKind frame) {
   window->setWindowFlag(Qt::FramelessWindowHint);
-  window->setAttribute(Qt::WA_TranslucentBackground);
   window->setWindowIcon(ProgramIcon());
   ApplyLook(window);
 
+  const int margin = FrameMargin(frame);
   if (QLayout* layout = window->layout()) {
-    layout->setContentsMargins(kShadowMargin, kShadowMargin, kShadowMargin, kShadowMargin);
+    layout->setContentsMargins(margin, margin, margin, margin);
   }
-  auto* shadow = new QGraphicsDropShadowEffect(body);
-  shadow->setBlurRadius(kShadowMargin * 2);
-  shadow->setOffset(0, 0);
-  shadow->setColor(QColor(0, 0, 0, 110));
-  body->setGraphicsEffect(shadow);
+  InstallFramePainter(window, frame);
 
   // A body of fixed width (the message box) takes that width; one with wrapped text is as tall as
   // its text needs at that width.
@@ -75,7 +70,7 @@ void ApplyWindowFrame(QWidget* window, QWidget* body, QWidget* caption) {
   if (body->hasHeightForWidth()) {
     bodySize.setHeight(std::max(body->minimumHeight(), body->heightForWidth(bodySize.width())));
   }
-  window->setFixedSize(bodySize + QSize(2 * kShadowMargin, 2 * kShadowMargin));
+  window->setFixedSize(bodySize + QSize(2 * margin, 2 * margin));
 
   if (caption != nullptr) caption->installEventFilter(new CaptionDrag(caption, window));
 }

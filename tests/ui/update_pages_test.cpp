@@ -2,6 +2,7 @@
 // vendor simulator.
 #include <gtest/gtest.h>
 
+#include <QAbstractProxyModel>
 #include <QColor>
 #include <QListView>
 #include <QPushButton>
@@ -11,6 +12,7 @@
 
 #include "account/sign_in.h"
 #include "tests/support/account_fixture.h"
+#include "tests/ui/qt_warning_recorder.h"
 #include "ui/find_control.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
@@ -82,8 +84,10 @@ class UpdatePagesTest : public test::AccountFixture {
            Control("btn_deveoper_login", "link")->isEnabled();
   }
   QListView* LogView() const { return qobject_cast<QListView*>(Control("lv_log_fix", "listview")); }
+  // The rows the log took; the view shows them through a model that tells it once a frame.
   const CAdapterUpdateLog& Log() const {
-    return *qobject_cast<const CAdapterUpdateLog*>(LogView()->model());
+    const auto* shown = qobject_cast<const QAbstractProxyModel*>(LogView()->model());
+    return *qobject_cast<const CAdapterUpdateLog*>(shown->sourceModel());
   }
   std::vector<std::string> LogTexts() const {
     std::vector<std::string> texts;
@@ -152,6 +156,10 @@ TEST(UpdateLogTest, ProgressRowsAreRewrittenInPlace) {
 
 TEST_F(UpdatePagesTest, FirstInstallationRunsFromCheckToLogAndBack) {
   OpenWindow();
+  // On screen, so that the log's rows are painted as they come.
+  window_->show();
+  Click("btn_left_check_update");
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   EXPECT_FALSE(Control("cbx_sdkversion", "combobox")->isHidden());
   EXPECT_TRUE(Control("txt_sdk_version", "text")->isHidden());
   EXPECT_EQ(Page(), kPageIntro);
@@ -163,9 +171,22 @@ TEST_F(UpdatePagesTest, FirstInstallationRunsFromCheckToLogAndBack) {
       qobject_cast<QTextEdit*>(Control("edit_changelog", "richedit"))->toPlainText().isEmpty());
   EXPECT_TRUE(messages_.empty()) << "same developer, no change of status";
 
-  Update();
+  {
+    test::QtWarningRecorder warnings;
+    Update();
+    // Every line the log took reaches the view.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return LogView()->model()->rowCount() == Log().rowCount(); }, kWorkerTimeoutMs));
+    LogView()->viewport()->grab();  // the rows on screen at the end, painted here and now
+    EXPECT_TRUE(warnings.Warnings().empty()) << warnings.Warnings().front().toStdString();
+  }
   EXPECT_EQ(Page(), kPageLog);
   const std::vector<std::string> texts = LogTexts();
+  for (int row = 0; row < LogView()->model()->rowCount(); ++row) {
+    EXPECT_EQ(FromQ(LogView()->model()->index(row, 0).data().toString()), texts[row]);
+  }
+  EXPECT_EQ(LogView()->font().pixelSize(), window_->font().pixelSize() - 1)
+      << "rows one step smaller than the window's text";
   ASSERT_GE(texts.size(), 3u);
   EXPECT_EQ(texts.back(), "") << "the blank row stays below the last line";
   EXPECT_EQ(texts[texts.size() - 2], "已成功更新啦！");
