@@ -1,6 +1,9 @@
 // The update area of the main window driven through a whole check and update against the
 // vendor simulator.
 #include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <QAbstractProxyModel>
 #include <QColor>
@@ -20,6 +23,7 @@
 #include "ui/tool_launcher.h"
 #include "ui/update_log.h"
 #include "ui/update_pages.h"
+#include "ui/update_worker.h"
 #include "update/update_context.h"
 
 namespace devbench {
@@ -316,6 +320,28 @@ TEST_F(UpdatePagesTest, WindowDestroyedWhileAWorkerReports) {
       QTest::qWaitFor([this] { return !Requests("update_check").empty(); }, kWorkerTimeoutMs));
   window_.reset();
   EXPECT_TRUE(messages_.empty());
+}
+
+// The window's end of a worker, gone while the worker waits in a send that the window has not
+// handled: the send returns without its handler running, and the thread ends.
+TEST(UpdateWorkerTest, DestroyedWhileTheWorkerWaitsInASend) {
+  std::atomic<bool> sending{false};
+  std::atomic<bool> returned{false};
+  int handled = 0;
+  {
+    UpdateWorker worker([&handled](const Message&) { ++handled; });
+    worker.Start([&] {
+      sending = true;
+      worker.Send({MessageId::StepText, "line", ResultOk});
+      returned = true;
+    });
+    while (!sending) std::this_thread::yield();
+    // No events run here, so the window cannot handle the line: the worker must still wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(returned) << "a send returns only once the window handled it";
+  }
+  EXPECT_TRUE(returned);
+  EXPECT_EQ(handled, 0);
 }
 
 }  // namespace
