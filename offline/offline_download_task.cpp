@@ -75,7 +75,8 @@ void OfflineDownloadTask::Run(const OfflineDownloadEnvironment& env) {
     if (result != ResultOk) break;
   }
   result_ = result;
-  env.dialog.Send({MessageId::TaskFinished, {}, result});
+  const std::string failText = result == ResultOk ? std::string() : Tr(DownloadFailureText(result));
+  env.dialog.Send({MessageId::TaskFinished, failText, result});
 }
 
 ResultCode OfflineDownloadTask::FetchPackageInfo(const OfflineDownloadEnvironment& env) {

@@ -45,7 +45,8 @@ class OfflineDownloadTask {
   OfflineDownloadTask& operator=(const OfflineDownloadTask&) = delete;
 
   // Package information, the download with its progress, the digest check; each step only when
-  // the one before succeeded. Ends with TaskFinished carrying the result, unless abandoned.
+  // the one before succeeded. Ends with TaskFinished carrying the result and, for a failure, the
+  // translated text to show, unless abandoned.
   void Run(const OfflineDownloadEnvironment& env);
 
   // From the dialog's thread when it closes: the transfer stops at its next progress call (at

@@ -201,6 +201,23 @@ TEST_F(CliTest, OfflineDownloadThenImport) {
   EXPECT_EQ(Cli("offline-import " + (dir_ / "missing.zip").string() + " --yes").exitCode, 2);
 }
 
+TEST_F(CliTest, AFailedOfflineDownloadSaysWhy) {
+  ASSERT_EQ(Login().exitCode, 0);
+  struct Case {
+    const char* faults;
+    const char* text;
+  } cases[] = {
+      {R"({"faults":[{"route":"package","fault":"status","status":404}]})", "下载文件失败"},
+      {R"({"faults":[{"route":"package","fault":"wrong_digest"}]})", "文件校验MD5失败"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(sim_.SetFaults(c.faults));
+    const CliRun run = Cli("offline-download " + (dir_ / "package.zip").string());
+    EXPECT_EQ(run.exitCode, 6) << c.faults;
+    EXPECT_TRUE(run.output.ends_with(std::string("\n") + c.text + "\n")) << run.output;
+  }
+}
+
 TEST_F(CliTest, CtrlCAbandonsTheOfflineDownloadAndKeepsThePartialFile) {
   ASSERT_EQ(Login().exitCode, 0);
   ASSERT_TRUE(sim_.SetFaults(R"({"faults":[{"route":"package","fault":"stall","ms":5000}]})"));
