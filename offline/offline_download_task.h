@@ -70,6 +70,7 @@ class OfflineDownloadTask {
   const std::string sdkVersion_;
   PackageInfo package_;
   ResultCode result_ = ResultFailed;
+  std::string failText_;  // a failure that the result's usual text does not describe
   std::atomic<bool> abandoned_{false};
 };
 

@@ -3,11 +3,15 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/log.h"
+#include "offline/disk_space.h"
 #include "update/entry_path.h"
 #include "util/folders.h"
 
@@ -40,6 +44,7 @@ struct EntryPlan {
   std::string name;
   fs::path target;  // empty when the archive could not describe the entry
   bool folder = false;
+  std::uint64_t size = 0;  // as the archive declares it; never more is written
 };
 
 bool IsLink(zip_t* archive, zip_uint64_t index) {
@@ -63,18 +68,30 @@ bool PlanEntry(const fs::path& folder, bool link, EntryPlan& plan) {
   return true;
 }
 
-bool WriteEntry(zip_t* archive, zip_uint64_t index, const fs::path& target,
+// The size the archive declares for the entry; 0 when it declares none, so nothing is written.
+std::uint64_t DeclaredSize(zip_t* archive, zip_uint64_t index) {
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(archive, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) return 0;
+  return stat.size;
+}
+
+bool WriteEntry(zip_t* archive, zip_uint64_t index, const EntryPlan& plan,
                 std::vector<char>& block) {
   // Reading an entry to its end checks its CRC as well.
   std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive, index, 0));
   if (!entry) return false;
+  const fs::path& target = plan.target;
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(target.c_str(), "wbe"));
   if (!file) return false;
   bool ok = true;
   zip_int64_t read = 0;
+  std::uint64_t written = 0;
   while (ok && (read = zip_fread(entry.get(), block.data(), block.size())) > 0) {
     const auto size = static_cast<std::size_t>(read);
-    ok = std::fwrite(block.data(), 1, size, file.get()) == size;
+    // The room was reckoned from the declared sizes: an entry that brings more must not eat it.
+    written += size;
+    ok = written <= plan.size && std::fwrite(block.data(), 1, size, file.get()) == size;
   }
   ok = ok && read == 0;
   ok = std::fclose(file.release()) == 0 && ok;
@@ -93,7 +110,7 @@ void UnpackEntry(zip_t* archive, zip_uint64_t index, const EntryPlan& entry,
   }
   CreateParentFolders(entry.target);
   if (fs::is_directory(entry.target, ec)) return;
-  if (!WriteEntry(archive, index, entry.target, block)) {
+  if (!WriteEntry(archive, index, entry, block)) {
     WriteLog(entry.target.string() + "解压失败!");
   }
 }
@@ -114,8 +131,10 @@ UnpackOutcome UnpackPackage(const fs::path& archivePath, const fs::path& folder)
   const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
   if (count < 0) return {ResultUnzipFailed, {}};
 
-  // Every name is judged before the first byte is written, so a refused archive leaves nothing.
+  // Every name and size is judged before the first byte is written, so a refused archive leaves
+  // nothing.
   std::vector<EntryPlan> plan(static_cast<std::size_t>(count));
+  std::uint64_t needed = 0;
   for (zip_uint64_t index = 0; index < plan.size(); ++index) {
     // Names are taken as stored: the package's names are UTF-8 whatever the archive claims.
     const char* name = zip_get_name(archive.get(), index, ZIP_FL_ENC_RAW);
@@ -125,7 +144,15 @@ UnpackOutcome UnpackPackage(const fs::path& archivePath, const fs::path& folder)
     if (!PlanEntry(folder, IsLink(archive.get(), index), entry)) {
       return {ResultUnzipFailed, entry.name};
     }
+    if (!entry.folder) {
+      entry.size = DeclaredSize(archive.get(), index);
+      // Saturates: sizes a hostile archive declares must not wrap round to a small sum.
+      constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
+      needed = entry.size > kMost - needed ? kMost : needed + entry.size;
+    }
   }
+  const std::optional<std::uint64_t> available = FreeBytes(folder);
+  if (available && needed > *available) return {ResultUnzipFailed, {}, needed, *available};
 
   std::vector<char> block(kBlockBytes);
   for (zip_uint64_t index = 0; index < plan.size(); ++index) {
