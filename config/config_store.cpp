@@ -79,7 +79,7 @@ std::error_code CConfigStore::Save() {
     }
     error = file->Save(configFile_);
   }
-  if (error) WriteLog(configFile_.string() + "保存失败: " + error.message());
+  if (error) WriteLog(configFile_.string() + "保存失败", error);
   return error;
 }
 

@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -76,29 +77,36 @@ std::uint64_t DeclaredSize(zip_t* archive, zip_uint64_t index) {
   return stat.size;
 }
 
-bool WriteEntry(zip_t* archive, zip_uint64_t index, const EntryPlan& plan,
-                std::vector<char>& block) {
-  // Reading an entry to its end checks its CRC as well.
-  std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive, index, 0));
-  if (!entry) return false;
-  const fs::path& target = plan.target;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(target.c_str(), "wbe"));
-  if (!file) return false;
-  bool ok = true;
+std::error_code SystemError() { return {errno, std::generic_category()}; }
+
+// Copies the entry's bytes into a new file; the reason when that failed, or no error.
+std::error_code CopyEntry(zip_file_t* entry, std::FILE* file, std::uint64_t declared,
+                          std::vector<char>& block) {
   zip_int64_t read = 0;
   std::uint64_t written = 0;
-  while (ok && (read = zip_fread(entry.get(), block.data(), block.size())) > 0) {
+  while ((read = zip_fread(entry, block.data(), block.size())) > 0) {
     const auto size = static_cast<std::size_t>(read);
     // The room was reckoned from the declared sizes: an entry that brings more must not eat it.
     written += size;
-    ok = written <= plan.size && std::fwrite(block.data(), 1, size, file.get()) == size;
+    if (written > declared) return std::make_error_code(std::errc::file_too_large);
+    if (std::fwrite(block.data(), 1, size, file) != size) return SystemError();
   }
-  ok = ok && read == 0;
-  ok = std::fclose(file.release()) == 0 && ok;
+  // A damaged entry (its CRC is checked at the end) reads as an error.
+  return read == 0 ? std::error_code() : std::make_error_code(std::errc::io_error);
+}
+
+std::error_code WriteEntry(zip_t* archive, zip_uint64_t index, const EntryPlan& plan,
+                           std::vector<char>& block) {
+  std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive, index, 0));
+  if (!entry) return std::make_error_code(std::errc::io_error);
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(plan.target.c_str(), "wbe"));
+  if (!file) return SystemError();
+  std::error_code error = CopyEntry(entry.get(), file.get(), plan.size, block);
+  if (std::fclose(file.release()) != 0 && !error) error = SystemError();
   // Half a file would pass for the entry until its digest is checked; no file says it better.
   std::error_code ignored;
-  if (!ok) fs::remove(target, ignored);
-  return ok;
+  if (error) fs::remove(plan.target, ignored);
+  return error;
 }
 
 void UnpackEntry(zip_t* archive, zip_uint64_t index, const EntryPlan& entry,
@@ -110,8 +118,8 @@ void UnpackEntry(zip_t* archive, zip_uint64_t index, const EntryPlan& entry,
   }
   CreateParentFolders(entry.target);
   if (fs::is_directory(entry.target, ec)) return;
-  if (!WriteEntry(archive, index, entry, block)) {
-    WriteLog(entry.target.string() + "解压失败!");
+  if (const std::error_code error = WriteEntry(archive, index, entry, block)) {
+    WriteLog(entry.target.string() + "解压失败!", error);
   }
 }
 
