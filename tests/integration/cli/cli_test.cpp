@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 
 #include "tests/support/small_disk.h"
@@ -264,6 +265,27 @@ TEST_F(CliTest, AFailedSaveIsReportedWithConfigIniAndTheReason) {
   std::filesystem::remove(folder / "config.ini");
   std::filesystem::create_directory(folder / "config.ini");
   expectReported("Is a directory", false);
+}
+
+TEST_F(CliTest, ACrashLeavesAReport) {
+  ASSERT_EQ(Login().exitCode, 0);
+  ASSERT_TRUE(
+      sim_.SetFaults(R"({"faults":[{"route":"update_check","fault":"stall","ms":30000}]})"));
+  // Crashes while it waits for the check's answer, once the simulator has seen the request.
+  const std::string requests = (sim_.state_dir() / "requests.jsonl").string();
+  const CliRun run =
+      Cli("check & pid=$!; i=0; until grep -q '\"route\":\"update_check\"' '" + requests +
+              "' || [ $i -ge 200 ]; do sleep 0.1; i=$((i+1)); done; "
+              "kill -SEGV $pid; wait $pid",
+          "ulimit -c 0; ");
+  EXPECT_EQ(run.exitCode, 128 + SIGSEGV) << run.output;
+
+  std::vector<std::filesystem::path> reports;
+  for (const auto& item : std::filesystem::directory_iterator(dir_ / "tarnvale" / "sdk")) {
+    if (item.path().extension() == ".dmp") reports.push_back(item.path());
+  }
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(ReadFileBytes(reports[0]).find("signal: 11 (SIGSEGV)"), std::string::npos);
 }
 
 TEST_F(CliTest, ConfigKeysAndUsage) {
