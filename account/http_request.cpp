@@ -20,13 +20,26 @@ constexpr std::size_t kExpectThreshold = 1024;
 constexpr std::size_t kMaxTextAnswerBytes = 8 * 1024 * 1024;
 
 struct TransferState {
+  CURL* curl = nullptr;
   const WriteFunction* write = nullptr;
   const ProgressFunction* progress = nullptr;
+  const BodyStartFunction* beforeBody = nullptr;
+  bool bodyStarted = false;
 };
+
+// The announced length is known once the head is in, which is before the first body bytes.
+bool StartBody(TransferState& state) {
+  state.bodyStarted = true;
+  if (!*state.beforeBody) return true;
+  curl_off_t announced = -1;
+  curl_easy_getinfo(state.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+  return (*state.beforeBody)(announced);
+}
 
 size_t WriteCallback(char* data, size_t size, size_t nmemb, void* userdata) {
   auto* state = static_cast<TransferState*>(userdata);
   if (!data || !state) return CURL_WRITEFUNC_ERROR;
+  if (!state->bodyStarted && !StartBody(*state)) return CURL_WRITEFUNC_ERROR;
   const size_t bytes = size * nmemb;
   return (*state->write)(data, bytes) ? bytes : 0;
 }
@@ -146,7 +159,7 @@ ResultCode HttpSession::Perform(const HttpRequest& request, const WriteFunction&
     headers.reset(grown);
   }
 
-  TransferState state{&write, &request.progress};
+  TransferState state{curl, &write, &request.progress, &request.beforeBody};
   curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   // Certificates and host names are always checked: whoever could answer in the vendor's place

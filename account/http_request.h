@@ -31,6 +31,10 @@ using ProgressFunction = std::function<bool(std::int64_t now, std::int64_t total
 // Stores received bytes; false when not all of them could be stored, which ends the transfer.
 using WriteFunction = std::function<bool(const char* data, std::size_t size)>;
 
+// Called once, before the first byte of the body is stored, with the length the server announced
+// (-1 when it announced none). Returning false abandons the transfer with nothing stored.
+using BodyStartFunction = std::function<bool(std::int64_t announced)>;
+
 struct HttpRequest {
   RequestKind kind = RequestKind::TokenByPassword;
   std::string url;
@@ -39,6 +43,7 @@ struct HttpRequest {
   std::filesystem::path cookieJar;   // cookies received are written here when not empty
   std::filesystem::path cookieFile;  // cookies sent are read from here when not empty
   ProgressFunction progress;
+  BodyStartFunction beforeBody;
 };
 
 // Makes libcurl ready for the whole process. Called once at start-up, before any worker exists;

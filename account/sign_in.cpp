@@ -40,10 +40,13 @@ ResultCode SignIn(const CloudAccount& account, const std::string& name, const st
     return r == ResultAccessDenied ? ResultAccessDenied : ResultDeveloperIdFailed;
   }
   if (!installedFor.empty() && !EqualsIgnoringCase(installedFor, identity.id)) {
-    account.Store().Modify([](ConfigValues& v) { v.force_update = 1; });
     return ResultDeveloperChanged;
   }
   return ResultOk;
+}
+
+void DeliverSignInResult(CConfigStore& store, ResultCode result) {
+  if (result == ResultDeveloperChanged) store.Modify([](ConfigValues& v) { v.force_update = 1; });
 }
 
 std::string SignInResultText(ResultCode result) {

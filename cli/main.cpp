@@ -7,6 +7,7 @@
 #include "account/http_request.h"
 #include "cli/cli_session.h"
 #include "cli/exit_codes.h"
+#include "core/crash_guard.h"
 #include "core/log.h"
 #include "core/translator.h"
 
@@ -95,6 +96,8 @@ int main(int argc, char** argv) {
   }
 
   InitLog();
+  // A crash leaves a report beside config.ini, as it does for the tray program.
+  const CCrashGuard crashGuard;
   InitHttpOnce();
   CConfigStore& store = CConfigStore::Instance();
   InstallTranslator(store.Values().language_index);

@@ -72,6 +72,7 @@ ResultCode SignInAndStore(const CloudAccount& account, TerminalPrompts& prompts,
     return ResultFailed;
   }
   ResultCode result = SignIn(account, name, password, identity);
+  DeliverSignInResult(account.Store(), result);
   if (result == ResultDeveloperChanged &&
       prompts.Confirm(Tr("检测到该账号开发者ID和之前的不一致，是否继续？"))) {
     result = ResultOk;

@@ -80,7 +80,7 @@ std::error_code CConfigStore::Save() {
     // It holds the developer's tokens: nobody else may read it.
     error = file->Save(configFile_, platform::FileAccess::kPrivate);
   }
-  if (error) WriteLog(configFile_.string() + "保存失败: " + error.message());
+  if (error) WriteLog(configFile_.string() + "保存失败", error);
   return error;
 }
 

@@ -90,6 +90,10 @@ void WriteLog(const std::string& message) {
   state.file.Append(line);
 }
 
+void WriteLog(const std::string& message, const std::error_code& reason) {
+  WriteLog(reason ? message + ": " + reason.message() : message);
+}
+
 void CloseLog() {
   LogState& state = State();
   std::lock_guard guard(state.lock);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace devbench {
 
@@ -17,6 +18,9 @@ void InitLog(const std::filesystem::path& folder, const std::string& baseName);
 
 // Appends one line. `message` is the text as it should appear, already formatted.
 void WriteLog(const std::string& message);
+// The same with the system's reason for a failure appended ("No space left on device"), when
+// there is one: the user's text names the file, the log says why.
+void WriteLog(const std::string& message, const std::error_code& reason);
 
 // Closes the open file; the process-exit path calls it after the configuration was saved.
 void CloseLog();

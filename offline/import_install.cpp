@@ -29,8 +29,8 @@ ResultCode CopyPackageFiles(const UpdateEnvironment& env, OfflineImportTask& tas
     SendStepText(env, context,
                  FormatText(Tr("正在拷贝文件%s/%s至安装目录..."), {entry.path, entry.name}));
     CreateParentFolders(entry.installPath);
-    if (!ReplaceInstalledFile(entry.tempPath, entry.installPath)) {
-      WriteLog(entry.tempPath.string() + "拷贝至目标位置失败");
+    if (const std::error_code error = ReplaceInstalledFile(entry.tempPath, entry.installPath)) {
+      WriteLog(entry.tempPath.string() + "拷贝至目标位置失败", error);
       context.updateFailText = FormatText(Tr("%s/%s拷贝至安装目录失败"), {entry.path, entry.name});
       return ResultCopyFailed;
     }
@@ -44,8 +44,8 @@ ResultCode StorePackageManifest(const UpdateEnvironment& env, OfflineImportTask&
   context.updateFailText = Tr("保存文件组织描述至本地失败");
   // Written beside the old file and renamed over it, so a crash never leaves half a manifest.
   const std::filesystem::path file = task.installFolder / kManifestFileName;
-  if (platform::WriteFileAtomically(file, context.dataJson)) {
-    WriteLog(file.string() + "文件json保存至本地失败");
+  if (const std::error_code error = platform::WriteFileAtomically(file, context.dataJson)) {
+    WriteLog(file.string() + "文件json保存至本地失败", error);
     return ResultFileCreateFailed;
   }
   return ResultOk;

@@ -6,6 +6,7 @@
 #include "account/json_text.h"
 #include "core/log.h"
 #include "core/translator.h"
+#include "offline/disk_space.h"
 #include "offline/package_archive.h"
 #include "update/digest_match.h"
 #include "update/manifest.h"
@@ -55,6 +56,11 @@ ResultCode UnpackIntoDownloadFolder(const UpdateEnvironment& env, OfflineImportT
   context.tempDir = env.downloadFolder;
   PrepareUnpackFolder(context.tempDir);
   const UnpackOutcome outcome = UnpackPackage(task.packagePath, context.tempDir);
+  if (outcome.neededBytes > 0) {
+    context.updateFailText = NoRoomText(outcome.neededBytes, outcome.availableBytes);
+    WriteLog(task.packagePath.string() + "解压需要" + std::to_string(outcome.neededBytes) +
+             "字节，磁盘空间不足");
+  }
   if (!outcome.refusedEntry.empty()) {
     WriteLog(task.packagePath.string() + "中的" + outcome.refusedEntry + "不安全，拒绝解压!");
     context.updateFailText =

@@ -6,6 +6,7 @@
 #include "account/http_request.h"
 #include "core/log.h"
 #include "core/translator.h"
+#include "offline/disk_space.h"
 #include "platform/folders.h"
 #include "update/uri_escape.h"
 #include "util/md5.h"
@@ -75,7 +76,9 @@ void OfflineDownloadTask::Run(const OfflineDownloadEnvironment& env) {
     if (result != ResultOk) break;
   }
   result_ = result;
-  env.dialog.Send({MessageId::TaskFinished, {}, result});
+  if (result != ResultOk && failText_.empty()) failText_ = Tr(DownloadFailureText(result));
+  env.dialog.Send(
+      {MessageId::TaskFinished, result == ResultOk ? std::string() : failText_, result});
 }
 
 ResultCode OfflineDownloadTask::FetchPackageInfo(const OfflineDownloadEnvironment& env) {
@@ -114,6 +117,14 @@ ResultCode OfflineDownloadTask::DownloadPackage(const OfflineDownloadEnvironment
     }
     return !Abandoned();
   };
+  // A package the disk cannot hold is refused before its first byte is written.
+  request.beforeBody = [this](std::int64_t announced) {
+    const std::optional<std::uint64_t> room = FreeBytes(file_.parent_path());
+    if (announced < 0 || !room || static_cast<std::uint64_t>(announced) <= *room) return true;
+    failText_ = NoRoomText(static_cast<std::uint64_t>(announced), *room);
+    WriteLog(file_.string() + "需要" + std::to_string(announced) + "字节，磁盘空间不足");
+    return false;
+  };
 
   // Every attempt starts from an empty file: bytes left by an earlier, broken attempt would
   // spoil this one's digest.
@@ -126,7 +137,7 @@ ResultCode OfflineDownloadTask::DownloadPackage(const OfflineDownloadEnvironment
   ResultCode result = session.Download(request, write);
   // A full disk may only show when the buffered tail is written out.
   if (std::fclose(file.release()) != 0 && result == ResultOk) result = ResultDownloadFailed;
-  return result;
+  return failText_.empty() ? result : ResultFileCreateFailed;
 }
 
 ResultCode OfflineDownloadTask::CheckPackageDigest(const OfflineDownloadEnvironment& env) {

@@ -45,7 +45,8 @@ class OfflineDownloadTask {
   OfflineDownloadTask& operator=(const OfflineDownloadTask&) = delete;
 
   // Package information, the download with its progress, the digest check; each step only when
-  // the one before succeeded. Ends with TaskFinished carrying the result, unless abandoned.
+  // the one before succeeded. Ends with TaskFinished carrying the result and, for a failure, the
+  // translated text to show, unless abandoned.
   void Run(const OfflineDownloadEnvironment& env);
 
   // From the dialog's thread when it closes: the transfer stops at its next progress call (at
@@ -69,6 +70,7 @@ class OfflineDownloadTask {
   const std::string sdkVersion_;
   PackageInfo package_;
   ResultCode result_ = ResultFailed;
+  std::string failText_;  // a failure that the result's usual text does not describe
   std::atomic<bool> abandoned_{false};
 };
 

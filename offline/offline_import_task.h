@@ -31,13 +31,14 @@ std::optional<std::string> CheckImportPackage(const std::filesystem::path& packa
 std::optional<std::string> CheckImportInput(const std::filesystem::path& package,
                                             const std::string& installFolder);
 
-// The import, once no other update or import runs: unpack into env.downloadFolder, read and verify the manifest, let the old version
-// uninstall itself, copy every file into the installation, store the manifest, reset the
-// configuration to the package's developer and version (signing the developer out), run what the
-// package marks to run, and hand over to the updater when the package brings a new executable of
-// this program. Every step line goes to env.window as StepText; the first failing step ends the
-// import. TaskFinished then carries the result and, on failure, the text to show; after a
-// hand-over to the updater nothing follows, because the frame ends the program.
+// The import, once no other update or import runs: unpack into env.downloadFolder, read and verify
+// the manifest, let the old version uninstall itself, copy every file into the installation, store
+// the manifest, reset the configuration to the package's developer and version (signing the
+// developer out), run what the package marks to run, and hand over to the updater when the package
+// brings a new executable of this program. Every step line goes to env.window as StepText; the
+// first failing step ends the import. TaskFinished then carries the result and, on failure, the
+// text to show; after a hand-over to the updater nothing follows, because the frame ends the
+// program.
 void RunOfflineImport(const UpdateEnvironment& env, OfflineImportTask& task);
 
 }  // namespace devbench

@@ -3,11 +3,16 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/log.h"
+#include "offline/disk_space.h"
 #include "update/entry_path.h"
 #include "util/folders.h"
 
@@ -40,6 +45,7 @@ struct EntryPlan {
   std::string name;
   fs::path target;  // empty when the archive could not describe the entry
   bool folder = false;
+  std::uint64_t size = 0;  // as the archive declares it; never more is written
 };
 
 bool IsLink(zip_t* archive, zip_uint64_t index) {
@@ -63,25 +69,44 @@ bool PlanEntry(const fs::path& folder, bool link, EntryPlan& plan) {
   return true;
 }
 
-bool WriteEntry(zip_t* archive, zip_uint64_t index, const fs::path& target,
-                std::vector<char>& block) {
-  // Reading an entry to its end checks its CRC as well.
-  std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive, index, 0));
-  if (!entry) return false;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(target.c_str(), "wbe"));
-  if (!file) return false;
-  bool ok = true;
+// The size the archive declares for the entry; 0 when it declares none, so nothing is written.
+std::uint64_t DeclaredSize(zip_t* archive, zip_uint64_t index) {
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(archive, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) return 0;
+  return stat.size;
+}
+
+std::error_code SystemError() { return {errno, std::generic_category()}; }
+
+// Copies the entry's bytes into a new file; the reason when that failed, or no error.
+std::error_code CopyEntry(zip_file_t* entry, std::FILE* file, std::uint64_t declared,
+                          std::vector<char>& block) {
   zip_int64_t read = 0;
-  while (ok && (read = zip_fread(entry.get(), block.data(), block.size())) > 0) {
+  std::uint64_t written = 0;
+  while ((read = zip_fread(entry, block.data(), block.size())) > 0) {
     const auto size = static_cast<std::size_t>(read);
-    ok = std::fwrite(block.data(), 1, size, file.get()) == size;
+    // The room was reckoned from the declared sizes: an entry that brings more must not eat it.
+    written += size;
+    if (written > declared) return std::make_error_code(std::errc::file_too_large);
+    if (std::fwrite(block.data(), 1, size, file) != size) return SystemError();
   }
-  ok = ok && read == 0;
-  ok = std::fclose(file.release()) == 0 && ok;
+  // A damaged entry (its CRC is checked at the end) reads as an error.
+  return read == 0 ? std::error_code() : std::make_error_code(std::errc::io_error);
+}
+
+std::error_code WriteEntry(zip_t* archive, zip_uint64_t index, const EntryPlan& plan,
+                           std::vector<char>& block) {
+  std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive, index, 0));
+  if (!entry) return std::make_error_code(std::errc::io_error);
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(plan.target.c_str(), "wbe"));
+  if (!file) return SystemError();
+  std::error_code error = CopyEntry(entry.get(), file.get(), plan.size, block);
+  if (std::fclose(file.release()) != 0 && !error) error = SystemError();
   // Half a file would pass for the entry until its digest is checked; no file says it better.
   std::error_code ignored;
-  if (!ok) fs::remove(target, ignored);
-  return ok;
+  if (error) fs::remove(plan.target, ignored);
+  return error;
 }
 
 void UnpackEntry(zip_t* archive, zip_uint64_t index, const EntryPlan& entry,
@@ -93,8 +118,8 @@ void UnpackEntry(zip_t* archive, zip_uint64_t index, const EntryPlan& entry,
   }
   CreateParentFolders(entry.target);
   if (fs::is_directory(entry.target, ec)) return;
-  if (!WriteEntry(archive, index, entry.target, block)) {
-    WriteLog(entry.target.string() + "解压失败!");
+  if (const std::error_code error = WriteEntry(archive, index, entry, block)) {
+    WriteLog(entry.target.string() + "解压失败!", error);
   }
 }
 
@@ -114,8 +139,10 @@ UnpackOutcome UnpackPackage(const fs::path& archivePath, const fs::path& folder)
   const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
   if (count < 0) return {ResultUnzipFailed, {}};
 
-  // Every name is judged before the first byte is written, so a refused archive leaves nothing.
+  // Every name and size is judged before the first byte is written, so a refused archive leaves
+  // nothing.
   std::vector<EntryPlan> plan(static_cast<std::size_t>(count));
+  std::uint64_t needed = 0;
   for (zip_uint64_t index = 0; index < plan.size(); ++index) {
     // Names are taken as stored: the package's names are UTF-8 whatever the archive claims.
     const char* name = zip_get_name(archive.get(), index, ZIP_FL_ENC_RAW);
@@ -125,7 +152,15 @@ UnpackOutcome UnpackPackage(const fs::path& archivePath, const fs::path& folder)
     if (!PlanEntry(folder, IsLink(archive.get(), index), entry)) {
       return {ResultUnzipFailed, entry.name};
     }
+    if (!entry.folder) {
+      entry.size = DeclaredSize(archive.get(), index);
+      // Saturates: sizes a hostile archive declares must not wrap round to a small sum.
+      constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
+      needed = entry.size > kMost - needed ? kMost : needed + entry.size;
+    }
   }
+  const std::optional<std::uint64_t> available = FreeBytes(folder);
+  if (available && needed > *available) return {ResultUnzipFailed, {}, needed, *available};
 
   std::vector<char> block(kBlockBytes);
   for (zip_uint64_t index = 0; index < plan.size(); ++index) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -11,6 +12,9 @@ namespace devbench {
 struct UnpackOutcome {
   ResultCode result = ResultOk;  // ResultUnzipFailed when the archive is unreadable or refused
   std::string refusedEntry;      // the name of the entry the archive was refused for
+  // When it was refused for want of room: what its files declare, and what the disk has left.
+  std::uint64_t neededBytes = 0;
+  std::uint64_t availableBytes = 0;
 };
 
 // Empties the folder packages are unpacked into, creating it when missing. A symbolic link in
@@ -18,11 +22,13 @@ struct UnpackOutcome {
 // clearing never reaches anything outside.
 void PrepareUnpackFolder(const std::filesystem::path& folder);
 
-// Unpacks the zip archive (ZIP64 included) into `folder`. Every entry name is checked before
-// anything is written: a name that would land outside `folder` (absolute, "..", a drive, "\"
-// used as a separator to the same end) or an entry recorded as a symbolic link refuses the whole
-// archive. Otherwise folders are created and files written; an entry that cannot be written is
-// logged and left out, which the manifest check after unpacking reports.
+// Unpacks the zip archive (ZIP64 included) into `folder`. Every entry is checked before anything
+// is written: a name that would land outside `folder` (absolute, "..", a drive, "\" used as a
+// separator to the same end) or an entry recorded as a symbolic link refuses the whole archive,
+// and so do files whose declared sizes add up to more than the folder's file system has left.
+// Otherwise folders are created and files written; an entry that cannot be written, or that
+// holds more bytes than it declares, is logged and left out, which the manifest check after
+// unpacking reports.
 UnpackOutcome UnpackPackage(const std::filesystem::path& archive,
                             const std::filesystem::path& folder);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "platform/text_encoding.h"
 
 namespace devbench::platform {
 
@@ -21,6 +22,10 @@ namespace devbench::platform {
 // - values read are cut to 259 characters (UTF-16 units, as the Windows functions count them);
 // - the first matching key wins, and only the first section of a name is looked at: a key that
 //   sits only in a later duplicate of the section is not found, and writes go to the first one.
+// - lines end with CR LF, LF or a lone CR (old Mac files);
+// - a NUL ends a line's text, as it ends the C strings the Windows functions work on;
+// - a file starting with a UTF-16 byte-order mark is read as UTF-16, as the Windows functions
+//   read the files that editors save as "Unicode", and written back so.
 // A write changes the first matching line in place to "name=value", keeping the key's spelling
 // from the file (Windows only replaces the value of the key it found); every other line stays
 // byte for byte with its own line end. A missing key goes after the last key line of its
@@ -31,9 +36,9 @@ class IniFile {
 
   // Reads the file; a missing or unreadable file gives an empty document.
   static IniFile Load(const std::filesystem::path& file);
-  // Like Load, but nullopt when the file exists and cannot be read: a caller that would save it
-  // afterwards must not, or it would replace content it never saw. `error`, when given, receives
-  // the system's reason.
+  // Like Load, but nullopt when the file exists and cannot be read (or is no valid UTF-16 after a
+  // UTF-16 mark): a caller that would save it afterwards must not, or it would replace content it
+  // never saw. `error`, when given, receives the system's reason.
   static std::optional<IniFile> TryLoad(const std::filesystem::path& file,
                                         std::error_code* error = nullptr);
 
@@ -44,14 +49,14 @@ class IniFile {
   // False, changing nothing, when a name is empty.
   bool Set(std::string_view section, std::string_view key, std::string_view value);
 
-  // Writes the whole document to a temporary file in the same folder, flushes it and renames it
-  // over `file`, keeping the old file's mode, so a crash never leaves a torn file and a failure
-  // leaves the old file untouched. The error of the step that failed, or no error. A private file
-  // is written with mode 0600 (see WriteFileAtomically).
+  // Writes the whole document, in the encoding it was read in, to a temporary file in the same
+  // folder, flushes it and renames it over `file`, keeping the old file's mode, so a crash never
+  // leaves a torn file and a failure leaves the old file untouched. The error of the step that
+  // failed, or no error. A private file is written with mode 0600 (see WriteFileAtomically).
   std::error_code Save(const std::filesystem::path& file,
                        FileAccess access = FileAccess::kShared) const;
 
-  // The bytes Save writes.
+  // The document as UTF-8 text; Save encodes it as the file was.
   std::string Text() const;
 
  private:
@@ -68,6 +73,7 @@ class IniFile {
 
   std::vector<Line> lines_;
   std::string line_end_ = "\r\n";  // for added lines: the file's first line end, CR LF when new
+  TextEncoding encoding_ = TextEncoding::kUtf8;
 };
 
 // One-call forms of the profile functions. The write fails, changing nothing, when the file

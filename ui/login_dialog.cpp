@@ -122,10 +122,11 @@ void CDlgCloudUserLogin::OnSignInDone(ResultCode result, const DeveloperIdentity
   // A result posted just before Cancel still arrives while the closed dialog lives on.
   if (!task_) return;
   task_.reset();
+  DeliverSignInResult(account_.Store(), result);
   identity_ = identity;
   ShowTip({});
   SetEditing(true);
-  // force_update stays set when the developer refuses the change: the engine set it already.
+  // force_update stays set when the developer refuses the change: delivering the result set it.
   if (result == ResultOk ||
       (result == ResultDeveloperChanged &&
        ShowMessage(this, Tr("检测到该账号开发者ID和之前的不一致，是否继续？"), Tr("提示"),

@@ -201,7 +201,7 @@ void CDlgDownloadOfflinePackage::OnMessage(const Message& message) {
   if (message.result == ResultOk) {
     ui_->tab_main->setCurrentIndex(kPageDone);
   } else {
-    ui_->txt_download_fail_reasion->setText(ToQ(Tr(DownloadFailureText(message.result))));
+    ui_->txt_download_fail_reasion->setText(ToQ(message.text));
     ui_->tab_main->setCurrentIndex(kPageFailed);
   }
   SetInputsEnabled(true);

@@ -1,7 +1,9 @@
 #include "update/download.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <system_error>
 
 #include "account/http_request.h"
 #include "core/log.h"
@@ -43,8 +45,9 @@ ProgressFunction ProgressReporter(const UpdateEnvironment& env, FileEntry& entry
   };
 }
 
-ResultCode DownloadFailed(UpdateContext& context, const FileEntry& entry) {
-  WriteLog(entry.path + "/" + entry.name + "下载失败");
+ResultCode DownloadFailed(UpdateContext& context, const FileEntry& entry,
+                          const std::error_code& writeError) {
+  WriteLog(entry.path + "/" + entry.name + "下载失败", writeError);
   context.updateFailText = FormatText(Tr("%s/%s下载失败"), {entry.path, entry.name});
   return ResultDownloadFailed;
 }
@@ -89,16 +92,21 @@ ResultCode DownloadFiles(const UpdateEnvironment& env, UpdateContext& context) {
     request.url = EscapeUriPath(entry.uri) + "?accessToken=" + token;
     request.cookieFile = env.cookieFile;
     request.progress = ProgressReporter(env, entry);
+    std::error_code writeError;
     const WriteFunction write = [&](const char* data, std::size_t size) {
       const std::size_t written = std::fwrite(data, 1, size, file.get());
       entry.progress.bytesWritten += written;
+      if (written != size) writeError = {errno, std::generic_category()};
       return written == size;
     };
     ResultCode result = session.Download(request, write);
     // A full disk may only show when the buffered tail is written out.
-    if (std::fclose(file.release()) != 0 && result == ResultOk) result = ResultDownloadFailed;
+    if (std::fclose(file.release()) != 0 && !writeError) {
+      writeError = {errno, std::generic_category()};
+      result = ResultDownloadFailed;
+    }
     if (env.TransferAborted()) return CancelledUpdate(context);
-    if (result != ResultOk) return DownloadFailed(context, entry);
+    if (result != ResultOk) return DownloadFailed(context, entry, writeError);
     ++done;
   }
   return ResultOk;

@@ -26,35 +26,33 @@ ResultCode InstallEntry(const UpdateEnvironment& env, UpdateContext& context,
   if (ContainsIgnoringCase(ForwardSlashes(entry.path), "tool/devbench")) return ResultOk;
 
   CreateParentFolders(entry.installPath);
-  std::error_code ec;
-  bool copied = false;
-  if (!std::filesystem::is_directory(entry.installPath.parent_path(), ec)) {
-    WriteLog(entry.installPath.string() + "创建父文件夹失败");
+  std::error_code error;
+  if (std::filesystem::is_directory(entry.installPath.parent_path(), error)) {
+    error = ReplaceInstalledFile(entry.tempPath, entry.installPath);
+    if (!error) return ResultOk;
   } else {
-    copied = ReplaceInstalledFile(entry.tempPath, entry.installPath);
+    WriteLog(entry.installPath.string() + "创建父文件夹失败", error);
   }
-  if (copied) return ResultOk;
-  WriteLog(entry.tempPath.string() + "拷贝至目标位置失败");
+  WriteLog(entry.tempPath.string() + "拷贝至目标位置失败", error);
   context.updateFailText = FormatText(Tr("%s/%s拷贝至安装目录失败"), {entry.path, entry.name});
   return ResultCopyFailed;
 }
 
 }  // namespace
 
-bool ReplaceInstalledFile(const std::filesystem::path& source,
-                          const std::filesystem::path& target) {
+std::error_code ReplaceInstalledFile(const std::filesystem::path& source,
+                                     const std::filesystem::path& target) {
   std::filesystem::path staged = target;
   staged += ".devbench-new";
-  std::error_code ec;
-  if (!std::filesystem::copy_file(source, staged, std::filesystem::copy_options::overwrite_existing,
-                                  ec)) {
-    std::filesystem::remove(staged, ec);
-    return false;
+  std::error_code error;
+  std::error_code ignored;
+  if (std::filesystem::copy_file(source, staged, std::filesystem::copy_options::overwrite_existing,
+                                 error)) {
+    std::filesystem::rename(staged, target, error);
+    if (!error) return {};
   }
-  std::filesystem::rename(staged, target, ec);
-  if (!ec) return true;
-  std::filesystem::remove(staged, ec);
-  return false;
+  std::filesystem::remove(staged, ignored);
+  return error;
 }
 
 ResultCode RemoveOldVersion(const UpdateEnvironment& env, UpdateContext& context) {

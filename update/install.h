@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <system_error>
 
 #include "update/update_context.h"
 #include "update/update_environment.h"
@@ -8,8 +9,10 @@
 namespace devbench {
 
 // Copies `source` beside `target` and renames the copy over it, so a failed copy (a full disk)
-// leaves the installed file as it was instead of half a file. False when it was not placed.
-bool ReplaceInstalledFile(const std::filesystem::path& source, const std::filesystem::path& target);
+// leaves the installed file as it was instead of half a file. The system's reason when it was
+// not placed, or no error.
+std::error_code ReplaceInstalledFile(const std::filesystem::path& source,
+                                     const std::filesystem::path& target);
 
 // Runs the installed version's uninstaller and waits for it; a first installation has none.
 ResultCode RemoveOldVersion(const UpdateEnvironment& env, UpdateContext& context);

@@ -106,8 +106,8 @@ ResultCode SaveLocalManifest(const UpdateEnvironment& env, UpdateContext& contex
   }
   // Written beside the old file and renamed over it, so a crash never leaves half a manifest.
   const std::filesystem::path file = std::filesystem::path(installFolder) / kManifestFileName;
-  if (platform::WriteFileAtomically(file, context.dataJson)) {
-    WriteLog("文件json保存至本地失败");
+  if (const std::error_code error = platform::WriteFileAtomically(file, context.dataJson)) {
+    WriteLog("文件json保存至本地失败", error);
     return Fail(context, ResultFileCreateFailed, "保存文件组织描述至本地失败");
   }
   env.store.Modify([&](ConfigValues& v) {

@@ -48,6 +48,7 @@ struct ParsedLine {
 };
 
 ParsedLine ParseLine(std::string_view text, bool first_line) {
+  text = text.substr(0, text.find('\0'));
   // Editors that save "UTF-8 with BOM" put it before the first section; it is no part of it.
   if (first_line && text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
   const std::string_view content = Trim(text);
@@ -125,21 +126,26 @@ std::optional<IniFile> IniFile::TryLoad(const std::filesystem::path& file, std::
     errno = read_error;
     return failed();
   }
+  ini.encoding_ = EncodingOf(bytes);
+  std::optional<std::string> text = DecodeText(bytes, ini.encoding_);
+  if (!text) {
+    errno = EILSEQ;
+    return failed();
+  }
 
   bool first_end = true;
   std::size_t start = 0;
-  while (start < bytes.size()) {
+  while (start < text->size()) {
     Line line;
-    const std::size_t newline = bytes.find('\n', start);
-    if (newline == std::string::npos) {
-      line.text = bytes.substr(start);
-      start = bytes.size();
+    const std::size_t end = text->find_first_of("\r\n", start);
+    if (end == std::string::npos) {
+      line.text = text->substr(start);
+      start = text->size();
     } else {
-      std::size_t text_end = newline;
-      if (text_end > start && bytes[text_end - 1] == '\r') --text_end;
-      line.text = bytes.substr(start, text_end - start);
-      line.end = bytes.substr(text_end, newline + 1 - text_end);
-      start = newline + 1;
+      const bool crlf = (*text)[end] == '\r' && end + 1 < text->size() && (*text)[end + 1] == '\n';
+      line.text = text->substr(start, end - start);
+      line.end = crlf ? "\r\n" : text->substr(end, 1);
+      start = end + line.end.size();
       if (first_end) ini.line_end_ = line.end;
       first_end = false;
     }
@@ -217,7 +223,9 @@ std::string IniFile::Text() const {
 }
 
 std::error_code IniFile::Save(const std::filesystem::path& file, FileAccess access) const {
-  return WriteFileAtomically(file, Text(), access);
+  const std::optional<std::string> bytes = EncodeText(Text(), encoding_);
+  if (!bytes) return std::make_error_code(std::errc::illegal_byte_sequence);
+  return WriteFileAtomically(file, *bytes, access);
 }
 
 std::optional<std::string> ReadProfileString(const std::filesystem::path& file,

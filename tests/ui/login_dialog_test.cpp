@@ -125,6 +125,8 @@ TEST_F(LoginDialogTest, WrongPasswordKeepsTheDialogOpenWithTheLockedNameStillLoc
 
 TEST_F(LoginDialogTest, ClosingWhileSigningInEndsAtOnceAndDeliversNothing) {
   ASSERT_TRUE(sim_.SetFaults(R"({"faults":[{"route":"token","fault":"stall","ms":1500}]})"));
+  // The account belongs to another developer: not even force_update may be stored.
+  store_.Modify([](ConfigValues& v) { v.developer_id = "00000009AAAAAAAA"; });
   for (const char* closer : {"btn_close", "escape"}) {
     CDlgCloudUserLogin dialog(nullptr, account_, "");
     dialog.show();
@@ -147,7 +149,8 @@ TEST_F(LoginDialogTest, ClosingWhileSigningInEndsAtOnceAndDeliversNothing) {
     EXPECT_TRUE(dialog.Identity().accessToken.empty()) << closer;
   }
   EXPECT_TRUE(store_.Values().access_token.empty());
-  EXPECT_TRUE(store_.Values().developer_id.empty());
+  EXPECT_EQ(store_.Values().developer_id, "00000009AAAAAAAA");
+  EXPECT_EQ(store_.Values().force_update, 0);
 }
 
 TEST_F(LoginDialogTest, ChangedDeveloperAsksAndOnlyOkKeepsTheNewIdentity) {

@@ -115,15 +115,18 @@ TEST_F(AccountTest, DeveloperInfoFailuresMapToTheirCodes) {
   }
 }
 
-TEST_F(AccountTest, DeveloperChangeIgnoresLetterCaseAndSetsForceUpdateAtOnce) {
+TEST_F(AccountTest, DeveloperChangeIgnoresLetterCaseAndSetsForceUpdateWhenDelivered) {
   store_.Modify([](ConfigValues& v) { v.developer_id = "0000000100000002"; });
   DeveloperIdentity identity;
   EXPECT_EQ(SignIn(account_, kDeveloper, kPassword, identity), ResultOk);
 
   store_.Modify([](ConfigValues& v) { v.developer_id = "00000001000000ab"; });
-  EXPECT_EQ(SignIn(account_, kDeveloper, kPassword, identity), ResultDeveloperChanged);
-  EXPECT_EQ(store_.Values().force_update, 1);
+  const ResultCode result = SignIn(account_, kDeveloper, kPassword, identity);
+  EXPECT_EQ(result, ResultDeveloperChanged);
   EXPECT_EQ(identity.id, kDeveloperId);
+  EXPECT_EQ(store_.Values().force_update, 0) << "a sign-in may still be abandoned";
+  DeliverSignInResult(store_, result);
+  EXPECT_EQ(store_.Values().force_update, 1);
 }
 
 TEST_F(AccountTest, UnreachableServicesMapToNetworkCodes) {

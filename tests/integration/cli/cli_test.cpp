@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 
 #include "tests/support/small_disk.h"
@@ -201,6 +202,23 @@ TEST_F(CliTest, OfflineDownloadThenImport) {
   EXPECT_EQ(Cli("offline-import " + (dir_ / "missing.zip").string() + " --yes").exitCode, 2);
 }
 
+TEST_F(CliTest, AFailedOfflineDownloadSaysWhy) {
+  ASSERT_EQ(Login().exitCode, 0);
+  struct Case {
+    const char* faults;
+    const char* text;
+  } cases[] = {
+      {R"({"faults":[{"route":"package","fault":"status","status":404}]})", "下载文件失败"},
+      {R"({"faults":[{"route":"package","fault":"wrong_digest"}]})", "文件校验MD5失败"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(sim_.SetFaults(c.faults));
+    const CliRun run = Cli("offline-download " + (dir_ / "package.zip").string());
+    EXPECT_EQ(run.exitCode, 6) << c.faults;
+    EXPECT_TRUE(run.output.ends_with(std::string("\n") + c.text + "\n")) << run.output;
+  }
+}
+
 TEST_F(CliTest, CtrlCAbandonsTheOfflineDownloadAndKeepsThePartialFile) {
   ASSERT_EQ(Login().exitCode, 0);
   ASSERT_TRUE(sim_.SetFaults(R"({"faults":[{"route":"package","fault":"stall","ms":5000}]})"));
@@ -289,6 +307,27 @@ TEST_F(CliTest, SecretsStayInFilesOnlyTheDeveloperCanRead) {
   }
   EXPECT_NE(listing.find("access_token=<hidden>"), std::string::npos) << listing;
   EXPECT_NE(listing.find("refresh_token=<hidden>"), std::string::npos) << listing;
+}
+
+TEST_F(CliTest, ACrashLeavesAReport) {
+  ASSERT_EQ(Login().exitCode, 0);
+  ASSERT_TRUE(
+      sim_.SetFaults(R"({"faults":[{"route":"update_check","fault":"stall","ms":30000}]})"));
+  // Crashes while it waits for the check's answer, once the simulator has seen the request.
+  const std::string requests = (sim_.state_dir() / "requests.jsonl").string();
+  const CliRun run =
+      Cli("check & pid=$!; i=0; until grep -q '\"route\":\"update_check\"' '" + requests +
+              "' || [ $i -ge 200 ]; do sleep 0.1; i=$((i+1)); done; "
+              "kill -SEGV $pid; wait $pid",
+          "ulimit -c 0; ");
+  EXPECT_EQ(run.exitCode, 128 + SIGSEGV) << run.output;
+
+  std::vector<std::filesystem::path> reports;
+  for (const auto& item : std::filesystem::directory_iterator(dir_ / "tarnvale" / "sdk")) {
+    if (item.path().extension() == ".dmp") reports.push_back(item.path());
+  }
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(ReadFileBytes(reports[0]).find("signal: 11 (SIGSEGV)"), std::string::npos);
 }
 
 TEST_F(CliTest, ConfigKeysAndUsage) {

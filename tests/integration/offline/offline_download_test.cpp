@@ -9,6 +9,7 @@
 #include "account/sign_in.h"
 #include "offline/offline_download_task.h"
 #include "tests/support/account_fixture.h"
+#include "tests/support/small_disk.h"
 #include "util/md5.h"
 
 namespace devbench {
@@ -125,6 +126,18 @@ TEST_P(OfflineDownloadFailureTest, EndsWithItsResultAndText) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, OfflineDownloadFailureTest, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OfflineDownloadTest, APackageLargerThanTheDiskIsRefusedBeforeItsFirstByte) {
+  test::SmallDisk disk(dir_ / "small", 1 << 20);
+  if (!disk.Mounted()) GTEST_SKIP() << "a small disk needs the rights to mount one";
+  ASSERT_TRUE(
+      sim_.SetFaults(R"({"faults":[{"route":"package","fault":"huge_body","bytes":67108864}]})"));
+  EXPECT_EQ(Download(dir_ / "small" / "package.zip"), ResultFileCreateFailed);
+  ASSERT_EQ(Finished().size(), 1u);
+  EXPECT_TRUE(Finished()[0].text.starts_with("磁盘空间不足：需要64.0 MB，可用"))
+      << Finished()[0].text;
+  EXPECT_EQ(fs::file_size(dir_ / "small" / "package.zip"), 0u);
+}
 
 TEST_F(OfflineDownloadTest, FileThatCannotBeCreatedFetchesNothing) {
   ASSERT_EQ(Download(dir_ / "no such folder" / "package.zip"), ResultFileCreateFailed);

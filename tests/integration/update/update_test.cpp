@@ -9,8 +9,10 @@
 
 #include "account/json_text.h"
 #include "account/sign_in.h"
+#include "core/log.h"
 #include "offline/offline_import_task.h"
 #include "tests/support/account_fixture.h"
+#include "tests/support/small_disk.h"
 #include "update/run_update.h"
 #include "update/update_check.h"
 #include "util/md5.h"
@@ -313,6 +315,38 @@ TEST_F(UpdateTest, CopyFailureNamesTheFile) {
   EXPECT_EQ(Update(context), ResultCopyFailed);
   EXPECT_EQ(context.updateFailText, "lib/kavrin_net.dll拷贝至安装目录失败");
   EXPECT_EQ(CConfigStore(store_.ConfigFile()).Values().sdk_version, "2.0.0.0");
+}
+
+TEST_F(UpdateTest, AFailedCopyLogsTheSystemsReason) {
+  InitLog(dir_ / "log", "devbench");
+  InstallOldBuild();
+  const auto lib = install_ / "lib";
+  std::vector<std::string> reasons;
+  {
+    test::SmallDisk disk(lib, 64 * 1024);
+    if (disk.Mounted()) {
+      disk.Fill();
+      UpdateContext context = Check();
+      EXPECT_EQ(Update(context), ResultCopyFailed);
+      reasons.push_back("No space left on device");
+    }
+  }
+  // Without the rights to mount a small disk, a folder in a file's place still fails the copy.
+  std::filesystem::create_directories(lib / "kavrin_net.dll");
+  UpdateContext context = Check();
+  EXPECT_EQ(Update(context), ResultCopyFailed);
+  EXPECT_EQ(context.updateFailText, "lib/kavrin_net.dll拷贝至安装目录失败") << "the text stays";
+  reasons.push_back("Is a directory");
+  InitLog({}, {});
+
+  std::string log;
+  for (const auto& file : std::filesystem::directory_iterator(dir_ / "log")) {
+    log += ReadFileBytes(file.path());
+  }
+  for (const std::string& reason : reasons) {
+    EXPECT_NE(log.find("拷贝至目标位置失败: " + reason), std::string::npos) << reason << "\n"
+                                                                            << log;
+  }
 }
 
 TEST_F(UpdateTest, CancelWhileTheUninstallerRunsLetsItFinishThenStops) {

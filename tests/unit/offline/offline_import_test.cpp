@@ -13,6 +13,7 @@
 #include "core/log.h"
 #include "offline/offline_import_task.h"
 #include "tests/support/recording_sink.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 #include "tests/unit/offline/package_builder.h"
 #include "tests/unit/platform/scoped_env.h"
@@ -206,6 +207,21 @@ INSTANTIATE_TEST_SUITE_P(Producers, ProducedPackageImportTest,
                          ::testing::Values(Producer::InfoZip, Producer::Python,
                                            Producer::PythonZip64, Producer::PythonOver4GiB),
                          [](const auto& info) { return test::ProducerName(info.param); });
+
+TEST_F(OfflineImportTest, APackageLargerThanTheDiskIsRefusedBeforeAnythingIsWritten) {
+  test::SmallDisk disk(env_.downloadFolder.parent_path(), 4 << 20);
+  if (!disk.Mounted()) GTEST_SKIP() << "a small disk needs the rights to mount one";
+  // Sixteen MiB of zeros pack into a few KiB; they are no file of the manifest.
+  PackageSpec spec;
+  spec.entries = [](std::vector<ZipEntry>& entries) {
+    entries.push_back({"padding.bin", std::string(16 << 20, '\0')});
+  };
+  EXPECT_EQ(Import(spec, Producer::InfoZip), ResultUnzipFailed);
+  EXPECT_TRUE(task_->context.updateFailText.starts_with("磁盘空间不足：需要16."))
+      << task_->context.updateFailText;
+  EXPECT_TRUE(fs::is_empty(env_.downloadFolder)) << "not a byte unpacked";
+  ExpectNothingInstalled();
+}
 
 TEST_F(OfflineImportTest, RunsWhatThePackageMarks) {
   const struct {

@@ -169,6 +169,22 @@ TEST_F(PackageArchiveTest, DamagedEntryLeavesNoHalfFile) {
   EXPECT_NE(Log().find("damaged.txt解压失败!"), std::string::npos);
 }
 
+TEST_F(PackageArchiveTest, EntryHoldingMoreThanItDeclaresIsNotUnpacked) {
+  const std::string zeros(1 << 20, '\0');
+  ASSERT_TRUE(test::BuildZip(Producer::InfoZip, {{"zeros.bin", zeros}}, archive_, dir_ / "work"));
+  // The local header and the central directory both claim 1000 bytes; the data holds a MiB.
+  std::string bytes = test::ReadFileBytes(archive_);
+  for (const auto& [signature, offset] : {std::pair{"PK\3\4", 22}, {"PK\1\2", 24}}) {
+    const std::size_t at = bytes.find(signature) + static_cast<std::size_t>(offset);
+    bytes.replace(at, 4, std::string("\xE8\x03\0\0", 4));
+  }
+  test::WriteFileBytes(archive_, bytes);
+
+  EXPECT_EQ(UnpackPackage(archive_, unpack_).result, ResultOk);
+  EXPECT_TRUE(FilesBelow(unpack_).empty());
+  EXPECT_NE(Log().find("zeros.bin解压失败!"), std::string::npos) << Log();
+}
+
 TEST_F(PackageArchiveTest, UnreadableArchivesFail) {
   ASSERT_TRUE(test::BuildZip(Producer::Python, {{"a.txt", "a"}}, archive_, dir_ / "work"));
   const std::string whole = test::ReadFileBytes(archive_);

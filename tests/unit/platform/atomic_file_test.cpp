@@ -4,7 +4,10 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -88,6 +91,31 @@ TEST_F(AtomicFileTest, FailedWriteLeavesTheOldFileUntouched) {
   EXPECT_EQ(error, std::errc::file_too_large) << "the system's reason comes back";
   EXPECT_EQ(ReadFileBytes(file_), old);
   EXPECT_EQ(Files(), std::vector<std::string>{"all_file_json.json"});
+}
+
+TEST_F(AtomicFileTest, TemporariesOfWritersThatNoLongerRunAreRemoved) {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  const std::string dead = std::to_string(child);
+  const std::string alive = std::to_string(getppid());
+  const std::string self = std::to_string(getpid());
+  for (const std::string& name :
+       {".all_file_json.json." + dead + ".3.tmp", ".all_file_json.json." + alive + ".0.tmp",
+        ".all_file_json.json." + self + ".99.tmp", ".config.ini." + dead + ".0.tmp",
+        ".all_file_json.json." + dead + ".x.tmp", "all_file_json.json." + dead + ".1.tmp"}) {
+    WriteFileBytes(dir_ / name, "left behind");
+  }
+  ASSERT_FALSE(WriteFileAtomically(file_, "{}\n"));
+  std::vector<std::string> kept = {
+      ".all_file_json.json." + alive + ".0.tmp", ".all_file_json.json." + self + ".99.tmp",
+      ".config.ini." + dead + ".0.tmp",          ".all_file_json.json." + dead + ".x.tmp",
+      "all_file_json.json." + dead + ".1.tmp",   "all_file_json.json",
+  };
+  std::vector<std::string> files = Files();
+  std::sort(kept.begin(), kept.end());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, kept);
 }
 
 TEST_F(AtomicFileTest, MissingFolderFails) {

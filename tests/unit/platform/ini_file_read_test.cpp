@@ -22,6 +22,17 @@ std::string Repeat(std::string_view unit, int times) {
   return text;
 }
 
+// A file as a Windows editor saves it as "Unicode": a byte-order mark, then UTF-16.
+std::string Utf16File(std::u16string_view text, bool bigEndian) {
+  std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char16_t unit : text) {
+    const char high = static_cast<char>(unit >> 8);
+    const char low = static_cast<char>(unit & 0xFF);
+    bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+  }
+  return bytes;
+}
+
 struct ReadCase {
   const char* name;
   std::string file;
@@ -61,6 +72,10 @@ const ReadCase kReadCases[] = {
     {"text after the bracket", "[S] ; about S\nk=v\n", "S", "k", "v"},
     {"binary bytes", "[S]\n\0\xff\x01junk\nk=\x01\x02\xfe\n"s, "S", "k", "\x01\x02\xfe"},
     {"byte-order mark", "\xEF\xBB\xBF[S]\nk=v\n", "S", "k", "v"},
+    {"UTF-16 little-endian", Utf16File(u"[S]\r\nk=\u4E2Dv\r\n", false), "S", "k", "\xE4\xB8\xADv"},
+    {"UTF-16 big-endian", Utf16File(u"[S]\r\nk=v\r\n", true), "S", "k", "v"},
+    {"NUL ends the value", "[S]\nk=ab\0cd\n"s, "S", "k", "ab"},
+    {"lone CR ends a line", "[S]\rk=v\rother=1\r", "S", "k", "v"},
     {"no line end at the end", "[S]\nk=v", "S", "k", "v"},
     {"lone CR before LF", "[S]\r\nk=v\r\r\n", "S", "k", "v"},
     {"cut to 259 characters", "[S]\nk=" + std::string(300, 'a') + "\n", "S", "k",
@@ -108,6 +123,11 @@ TEST(IniRead, UnreadableFileIsReportedByTryLoad) {
   TempDir dir;  // a folder opens, but cannot be read as a file
   EXPECT_FALSE(IniFile::TryLoad(dir.path()).has_value());
   EXPECT_EQ(IniFile::Load(dir.path()).Text(), "");
+  // Half a UTF-16 unit after the mark is no UTF-16 text.
+  WriteFileBytes(dir / "config.ini", Utf16File(u"[S]", false) + "x");
+  std::error_code error;
+  EXPECT_FALSE(IniFile::TryLoad(dir / "config.ini", &error).has_value());
+  EXPECT_EQ(error, std::errc::illegal_byte_sequence);
 }
 
 }  // namespace

@@ -55,6 +55,12 @@ const WriteCase kWriteCases[] = {
     {"does not take a comment for the key", "[S]\n;k=1\n", "S", "k", "2", "[S]\nk=2\n;k=1\n"},
     {"does not take a key before any section", "k=1\n[S]\n", "S", "k", "2", "k=1\n[S]\nk=2\n"},
     {"keeps a byte-order mark", "\xEF\xBB\xBF[S]\nk=1\n", "S", "k", "2", "\xEF\xBB\xBF[S]\nk=2\n"},
+    {"replaces a key after a lone CR", "[S]\rk=1\r", "S", "k", "2", "[S]\rk=2\r"},
+    {"adds lines with the file's lone CR", "[S]\rk=1", "S", "n", "2", "[S]\rk=1\rn=2\r"},
+    {"keeps UTF-16 little-endian", "\xFF\xFE[\0S\0]\0\r\0\n\0k\0=\0"s + "1\0\r\0\n\0"s, "S", "k",
+     "\xE4\xB8\xAD", "\xFF\xFE[\0S\0]\0\r\0\n\0k\0=\0"s + "\x2D\x4E\r\0\n\0"s},
+    {"keeps UTF-16 big-endian", "\xFE\xFF\0[\0S\0]\0\n"s, "S", "k", "v",
+     "\xFE\xFF\0[\0S\0]\0\n\0k\0=\0v\0\n"s},
 };
 
 class IniWriteTest : public ::testing::TestWithParam<WriteCase> {
