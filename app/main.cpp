@@ -1,6 +1,6 @@
-#include "app/command_line.h"
 #include "app/replace_and_launch.h"
 #include "app/startup.h"
+#include "core/command_line.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> words =

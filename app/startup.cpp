@@ -6,10 +6,10 @@
 #include <system_error>
 #include <thread>
 
-#include "app/command_line.h"
 #include "app/diagnostic_hooks.h"
 #include "app/main_frame_work.h"
 #include "config/config_store.h"
+#include "core/command_line.h"
 #include "core/crash_guard.h"
 #include "core/log.h"
 #include "core/translator.h"

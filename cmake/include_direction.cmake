@@ -1,7 +1,7 @@
 # Fails when an include runs up the house: a folder may include its own files and those of the
 # floors below it, never a floor above. platform <- util <- core <- config <- account <- update
-# <- offline <- ui, cli <- app. Only app/ and the tests of the shell or the whole program
-# (tests/unit/app, tests/e2e) may include app/.
+# <- offline <- ui, cli <- app. Nothing outside app/ includes app/, tests included: the end-to-end
+# tests run the program itself.
 # Run as: cmake -DROOT=<source dir> -P include_direction.cmake
 cmake_minimum_required(VERSION 3.25)
 set(floors platform util core config account update offline ui cli app)
@@ -34,7 +34,7 @@ foreach(folder IN LISTS floors ITEMS tests tools bench)
         endif()
       else()
         set(ok TRUE)
-        if(target STREQUAL "app" AND NOT relative MATCHES "^tests/(unit/app|e2e)/")
+        if(target STREQUAL "app")
           set(ok FALSE)
         endif()
       endif()
