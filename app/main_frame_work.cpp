@@ -81,7 +81,7 @@ void CMainFrameWork::Initialise() {
   prompts_ = std::make_unique<GuiPrompts>(*account_);
   store.SetPrompts(prompts_.get());
   SettingsHooks settings;
-  settings.registerHotKey = [this] { RegisterOpenToolHotKey(); };
+  settings.registerHotKey = [this] { return RegisterOpenToolHotKey(); };
   settings.restartElevated = [this](const std::string& params) { RestartElevated(params); };
   dialogs_ = std::make_unique<CDialogActions>(*account_, std::move(settings), this);
   Listen();
@@ -157,15 +157,15 @@ void CMainFrameWork::ShowMainWindow() {
   mainWindow_->ShowMainWindow();
 }
 
-void CMainFrameWork::RegisterOpenToolHotKey() {
+std::error_code CMainFrameWork::RegisterOpenToolHotKey() {
   CConfigStore& store = CConfigStore::Instance();
-  store.Save();
-  if (!hotKey_) return;
+  const std::error_code saved = store.Save();
+  if (!hotKey_) return saved;
   hotKey_->Release();
   const std::uint32_t hotKey = ParseHotKeyText(store.Values().openToolHotKey);
-  if (hotKey == 0) return;
   // Another program holding the combination is not reported, as the system never said so either.
-  hotKey_->Grab(hotKey);
+  if (hotKey != 0) hotKey_->Grab(hotKey);
+  return saved;
 }
 
 void CMainFrameWork::StartRuntimeUpdater() {

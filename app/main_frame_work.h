@@ -4,6 +4,7 @@
 #include <QObject>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "core/message_sink.h"
 
@@ -60,8 +61,8 @@ class CMainFrameWork : public QObject, public MessageSink {
 
   // Saves the configuration, then grabs the combination openToolHotKey names, giving up the one
   // held before. A text that does not parse, or a combination another program holds, leaves no
-  // hot key. Does nothing but save before Initialise.
-  void RegisterOpenToolHotKey();
+  // hot key. Does nothing but save before Initialise. Returns the save's result.
+  std::error_code RegisterOpenToolHotKey();
 
   // Starts this program again with administrator rights (pkexec) and `params`, then ends this
   // process. The single-instance lock is released first so that the new process becomes the

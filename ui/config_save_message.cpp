@@ -7,7 +7,10 @@
 namespace devbench {
 
 bool SaveConfigOrTell(QWidget* owner, CConfigStore& store) {
-  const std::error_code error = store.Save();
+  return TellIfSaveFailed(owner, store, store.Save());
+}
+
+bool TellIfSaveFailed(QWidget* owner, const CConfigStore& store, const std::error_code& error) {
   if (!error) return true;
   ShowMessage(owner, store.SaveFailureText(error), Tr("提示"), MessageButtons::kOk);
   return false;

@@ -209,9 +209,9 @@ void CDlgSetting::OnHotKeySet() {
   const std::string text = FormatHotKeyText(static_cast<std::uint16_t>(hotKey >> 16),
                                             static_cast<std::uint16_t>(hotKey & 0xFFFF));
   store_.Modify([&text](ConfigValues& v) { v.openToolHotKey = text; });
-  SaveConfigOrTell(this, store_);
-  // A key the system refuses is kept anyway and nothing is said about it.
-  hooks_.registerHotKey();
+  // Registering saves the configuration first; a key the system refuses is kept anyway and
+  // nothing is said about it.
+  TellIfSaveFailed(this, store_, hooks_.registerHotKey());
 }
 
 bool CDlgSetting::IsAdmin() const {

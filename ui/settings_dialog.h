@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 
 namespace Ui {
 class XML_SETTING;
@@ -19,7 +20,8 @@ class CConfigStore;
 // What the settings dialog cannot do itself.
 struct SettingsHooks {
   // Registers openToolHotKey in place of the old hot key (and saves the configuration).
-  std::function<void()> registerHotKey;
+  // Returns the save's result, which the dialog reports.
+  std::function<std::error_code()> registerHotKey;
   // Starts the program again with administrator rights and ends this process.
   std::function<void(const std::string& params)> restartElevated;
   // The administrator check; empty means platform::IsRunningAsAdmin.

@@ -90,7 +90,11 @@ class SettingsDialogTest : public ::testing::Test {
       messages_.push_back(FromQ(box.Text()));
       FindControlAs<QPushButton>(&box, answer_, "imgbtn")->click();
     });
-    hooks_.registerHotKey = [this] { ++registered_; };
+    // As the frame does: registering saves the configuration first.
+    hooks_.registerHotKey = [this] {
+      ++registered_;
+      return store_.Save();
+    };
     hooks_.restartElevated = [this](const std::string& params) { restarts_.push_back(params); };
     hooks_.isRunningAsAdmin = [this] { return admin_; };
   }
