@@ -2,56 +2,17 @@
 
 #include <curl/curl.h>
 
-#include <cstdlib>
-#include <memory>
 #include <mutex>
 
-#include "platform/private_file.h"
+#include "account/http_transfer_setup.h"
 
 namespace devbench {
 namespace {
 
-// A transfer that receives nothing for this long ends instead of holding its worker forever.
-constexpr long kStallSeconds = 60;
-constexpr long kConnectSeconds = 3;
 constexpr std::size_t kExpectThreshold = 1024;
 // Service answers are small JSON documents: the manifest of an SDK of thousands of files stays
 // below one MiB. A larger answer is broken or hostile, and kept whole it could take all memory.
 constexpr std::size_t kMaxTextAnswerBytes = 8 * 1024 * 1024;
-
-struct TransferState {
-  CURL* curl = nullptr;
-  const WriteFunction* write = nullptr;
-  const ProgressFunction* progress = nullptr;
-  const BodyStartFunction* beforeBody = nullptr;
-  bool bodyStarted = false;
-};
-
-// The announced length is known once the head is in, which is before the first body bytes.
-bool StartBody(TransferState& state) {
-  state.bodyStarted = true;
-  if (!*state.beforeBody) return true;
-  curl_off_t announced = -1;
-  curl_easy_getinfo(state.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-  return (*state.beforeBody)(announced);
-}
-
-size_t WriteCallback(char* data, size_t size, size_t nmemb, void* userdata) {
-  auto* state = static_cast<TransferState*>(userdata);
-  if (!data || !state) return CURL_WRITEFUNC_ERROR;
-  if (!state->bodyStarted && !StartBody(*state)) return CURL_WRITEFUNC_ERROR;
-  const size_t bytes = size * nmemb;
-  return (*state->write)(data, bytes) ? bytes : 0;
-}
-
-int ProgressCallback(void* clientp, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
-  auto* state = static_cast<TransferState*>(clientp);
-  return (*state->progress)(dlnow, dltotal) ? 0 : 1;
-}
-
-struct SlistDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
 
 }  // namespace
 
@@ -89,9 +50,9 @@ std::string FormEncode(const std::string& value) {
   return out;
 }
 
-std::optional<int> ProgressPercent(std::int64_t now, std::int64_t total) {
+std::optional<int> ProgressPercent(std::int64_t now, std::int64_t total, std::int64_t before) {
   if (total < 1 || now < 1) return std::nullopt;
-  return static_cast<int>(now * 100 / total);
+  return static_cast<int>((before + now) * 100 / (before + total));
 }
 
 ResultCode MapTransferFailure(RequestKind kind, int curlCode) {
@@ -137,11 +98,14 @@ ResultCode HttpSession::FetchText(const HttpRequest& request, std::string& body,
   return ResultBadResponse;
 }
 
-ResultCode HttpSession::Download(const HttpRequest& request, const WriteFunction& write) {
-  long status = 0;
-  const ResultCode result = Perform(request, write, status, nullptr);
+ResultCode HttpSession::Download(const HttpRequest& request, const WriteFunction& write,
+                                 long* status) {
+  long answered = 0;
+  const ResultCode result = Perform(request, write, answered, nullptr);
+  if (status) *status = answered;
   if (result != ResultOk) return result;
-  return status == 200 ? ResultOk : MapTransferFailure(request.kind, CURLE_OK);
+  return DownloadSucceeded(request, answered) ? ResultOk
+                                              : MapTransferFailure(request.kind, CURLE_OK);
 }
 
 ResultCode HttpSession::Perform(const HttpRequest& request, const WriteFunction& write,
@@ -150,64 +114,20 @@ ResultCode HttpSession::Perform(const HttpRequest& request, const WriteFunction&
   if (!curl) return ResultFailed;
   // Reset clears the previous request's options but keeps the open connections.
   curl_easy_reset(curl);
-
-  std::unique_ptr<curl_slist, SlistDeleter> headers;
-  for (const std::string& line : RequestHeaderLines(request)) {
-    curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
-    if (!grown) return ResultFailed;
-    headers.release();
-    headers.reset(grown);
-  }
-
-  TransferState state{curl, &write, &request.progress, &request.beforeBody};
-  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  // Certificates and host names are always checked: whoever could answer in the vendor's place
-  // would otherwise hand us programs that we run with administrator rights. A vendor with its
-  // own authority is trusted through the same variable the curl tool reads.
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (const char* caFile = std::getenv("CURL_CA_BUNDLE"); caFile && *caFile) {
-    curl_easy_setopt(curl, CURLOPT_CAINFO, caFile);
-  }
-  if (request.kind != RequestKind::TokenByPassword) {
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
-  }
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-  if (request.body) {
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body->data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
-                     static_cast<curl_off_t>(request.body->size()));
-  }
-  if (!request.cookieJar.empty()) {
-    // The session cookie signs the developer in: the file is the developer's alone.
-    platform::MakeFilePrivate(request.cookieJar);
-    curl_easy_setopt(curl, CURLOPT_COOKIEJAR, request.cookieJar.c_str());
-  }
-  if (!request.cookieFile.empty()) {
-    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, request.cookieFile.c_str());
-  }
-  if (request.kind == RequestKind::UpdateFileDownload) {
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  }
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteCallback);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
-  if (request.progress) {
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, ProgressCallback);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &state);
-  }
-
+  TransferState state;
+  state.write = &write;
+  HeaderList headers;
+  if (!SetUpTransfer(curl, request, state, headers)) return ResultFailed;
   const CURLcode code = curl_easy_perform(curl);
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   if (transferCode) *transferCode = code;
   if (code != CURLE_OK) return MapTransferFailure(request.kind, code);
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   return ResultOk;
+}
+
+bool DownloadSucceeded(const HttpRequest& request, long status) {
+  return status == 200 || (status == 206 && request.resumeFrom.has_value());
 }
 
 ResultCode PerformTextRequest(const HttpRequest& request, std::string& body, int* transferCode) {

@@ -31,9 +31,16 @@ using ProgressFunction = std::function<bool(std::int64_t now, std::int64_t total
 // Stores received bytes; false when not all of them could be stored, which ends the transfer.
 using WriteFunction = std::function<bool(const char* data, std::size_t size)>;
 
-// Called once, before the first byte of the body is stored, with the length the server announced
-// (-1 when it announced none). Returning false abandons the transfer with nothing stored.
-using BodyStartFunction = std::function<bool(std::int64_t announced)>;
+// What is known of an answer when its body begins.
+struct ResponseStart {
+  long status = 0;
+  std::int64_t announced = -1;             // the body's announced length, -1 when none
+  std::optional<std::int64_t> rangeStart;  // where a partial answer (206) begins in the file
+};
+
+// Called once, before the first byte of the body is stored. Returning false abandons the transfer
+// with nothing stored.
+using BodyStartFunction = std::function<bool(const ResponseStart& start)>;
 
 struct HttpRequest {
   RequestKind kind = RequestKind::TokenByPassword;
@@ -44,6 +51,9 @@ struct HttpRequest {
   std::filesystem::path cookieFile;  // cookies sent are read from here when not empty
   ProgressFunction progress;
   BodyStartFunction beforeBody;
+  // A download that continues a partial file asks for the bytes from here on; the server may
+  // still answer with the whole file (200).
+  std::optional<std::int64_t> resumeFrom;
 };
 
 // Makes libcurl ready for the whole process. Called once at start-up, before any worker exists;
@@ -63,8 +73,10 @@ class HttpSession {
   // `transferCode`, when given, receives libcurl's own result for callers that word
   // particular failures themselves.
   ResultCode FetchText(const HttpRequest& request, std::string& body, int* transferCode = nullptr);
-  // A download: success needs HTTP status 200.
-  ResultCode Download(const HttpRequest& request, const WriteFunction& write);
+  // A download: success needs HTTP status 200, or 206 for a resumed one. `status`, when given,
+  // receives the answer's status.
+  ResultCode Download(const HttpRequest& request, const WriteFunction& write,
+                      long* status = nullptr);
 
  private:
   ResultCode Perform(const HttpRequest& request, const WriteFunction& write, long& status,
@@ -72,12 +84,16 @@ class HttpSession {
   void* handle_;
 };
 
+// Whether a download answered with `status` delivered what `request` asked for.
+bool DownloadSucceeded(const HttpRequest& request, long status);
+
 // FetchText on a session of its own.
 ResultCode PerformTextRequest(const HttpRequest& request, std::string& body,
                               int* transferCode = nullptr);
 
-// The percentage shown for a transfer, or nullopt while nothing is known about its size.
-std::optional<int> ProgressPercent(std::int64_t now, std::int64_t total);
+// The percentage shown for a transfer, or nullopt while nothing is known about its size. A
+// transfer that continues a file counts the `before` bytes the file already had.
+std::optional<int> ProgressPercent(std::int64_t now, std::int64_t total, std::int64_t before = 0);
 
 // The application/x-www-form-urlencoded form of one value.
 std::string FormEncode(const std::string& value);

@@ -12,7 +12,7 @@
 
 namespace devbench {
 
-// The one holder of what the program remembers between runs: section "BASIC" of config.ini in
+// The one holder of what the program remembers between runs: config.ini in
 // <app data>/tarnvale/sdk/. The GUI thread and the workers share it, so every access goes through
 // the lock inside and hands out copies.
 class CConfigStore {
@@ -34,7 +34,7 @@ class CConfigStore {
   // Applies `change` under the lock. Does not save.
   void Modify(const std::function<void(ConfigValues&)>& change);
 
-  // Writes all eighteen keys into the file, keeping every other line of it. The system's reason
+  // Writes every key into the file, keeping every other line of it. The system's reason
   // when it could not be written (a full disk, config.ini unreadable or a folder), or no error.
   std::error_code Save();
   // What the user is told when Save failed: config.ini's path and the reason, translated.

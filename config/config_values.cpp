@@ -12,7 +12,7 @@ constexpr std::string_view kClientId =
 constexpr std::string_view kAccountHost = "https://account.tarnvale.example";
 constexpr std::string_view kUpdateHost = "sdk.tarnvale.example";
 
-const std::array<ConfigKey, 18> kKeys = [] {
+const std::array<ConfigKey, 19> kKeys = [] {
   using V = ConfigValues;
   static const std::string loginUrl = std::string(kAccountHost) + "/oauth/token";
   static const std::string infoUrl = std::string(kAccountHost) + "/developer/info.do";
@@ -24,7 +24,7 @@ const std::array<ConfigKey, 18> kKeys = [] {
       "http://" + std::string(kUpdateHost) + "/sdk/getOfflineSetupInfo.do";
   static const std::string vqUrl =
       "http://" + std::string(kUpdateHost) + "/checkUpgrade.do?type=1&version=0.0.0.0";
-  return std::array<ConfigKey, 18>{{
+  return std::array<ConfigKey, 19>{{
       {"install_path", &V::install_path, nullptr, {}},
       {"sdk_version", &V::sdk_version, nullptr, {}},
       {"force_update", nullptr, &V::force_update, {}},
@@ -44,6 +44,7 @@ const std::array<ConfigKey, 18> kKeys = [] {
       {"access_token", &V::access_token, nullptr, {}},
       {"refresh_token", &V::refresh_token, nullptr, {}},
       {"access_token_end_time", nullptr, &V::access_token_end_time, {}},
+      {"connections", nullptr, &V::connections, "6", "DOWNLOAD"},
   }};
 }();
 
@@ -61,7 +62,7 @@ void ConfigValues::SetIdentity(const DeveloperIdentity& identity) {
   access_token_end_time = identity.accessTokenEndTime;
 }
 
-const std::array<ConfigKey, 18>& ConfigKeys() { return kKeys; }
+const std::array<ConfigKey, 19>& ConfigKeys() { return kKeys; }
 
 const ConfigKey* FindConfigKey(std::string_view name) {
   for (const ConfigKey& key : kKeys) {

@@ -37,23 +37,28 @@ struct ConfigValues {
   std::string access_token;
   std::string refresh_token;
   std::int32_t access_token_end_time = 0;
+  // Section DOWNLOAD: how many update files are fetched at once (1 fetches them one by one).
+  std::int32_t connections = 6;
 
   DeveloperIdentity Identity() const;
   void SetIdentity(const DeveloperIdentity& identity);
 };
 
-// One key of config.ini: its name, where it lives in ConfigValues, and the built-in value used
-// when the file has none or an empty one (only the service addresses and the client credential
-// have one).
+// One key of config.ini: its name, where it lives in ConfigValues, the built-in value used when
+// the file has none or an empty one (only the service addresses, the client credential and the
+// download connections have one), and its section.
 struct ConfigKey {
   std::string_view name;
   std::string ConfigValues::*text = nullptr;
   std::int32_t ConfigValues::*number = nullptr;
   std::string_view builtIn;
+  std::string_view section = "BASIC";
 };
 
-// The eighteen keys in the order they are written to the file.
-const std::array<ConfigKey, 18>& ConfigKeys();
+// The eighteen keys of section BASIC in the order they are written to the file, then the keys
+// of the sections added since, each of which has a section of its own so that BASIC stays as
+// every earlier version of the program reads and writes it.
+const std::array<ConfigKey, 19>& ConfigKeys();
 const ConfigKey* FindConfigKey(std::string_view name);
 
 // The value of `key` as the file holds it (integers as decimal text).

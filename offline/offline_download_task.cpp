@@ -1,22 +1,16 @@
 #include "offline/offline_download_task.h"
 
-#include <cstdio>
-#include <memory>
-
 #include "account/http_request.h"
 #include "core/log.h"
 #include "core/translator.h"
 #include "offline/disk_space.h"
 #include "platform/folders.h"
+#include "update/partial_download.h"
 #include "update/uri_escape.h"
 #include "util/md5.h"
 
 namespace devbench {
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 std::string DownloadingText(int percent) {
   return FormatText(Tr("请稍等，文件正在下载(%d%s)..."), {std::to_string(percent), "%"});
@@ -100,17 +94,24 @@ ResultCode OfflineDownloadTask::FetchPackageInfo(const OfflineDownloadEnvironmen
 
 ResultCode OfflineDownloadTask::DownloadPackage(const OfflineDownloadEnvironment& env) {
   ShowProgress(env, DownloadingText(0));
+  return FetchPackage(env, true);
+}
+
+ResultCode OfflineDownloadTask::FetchPackage(const OfflineDownloadEnvironment& env, bool resume) {
   std::string token;
   if (ResultCode r = env.account.GetValidAccessToken(token); r != ResultOk) return r;
 
+  PartialDownload partial(file_, package_.digest);
+  if (partial.Open(resume)) return ResultFileCreateFailed;
   HttpRequest request;
   request.kind = RequestKind::OfflinePackageDownload;
   request.url = EscapeUriPath(package_.uri) + "?accessToken=" + token;
   request.cookieFile = env.cookieFile;
   // A line only when the percentage changes: the dialog shows the same, and a fast transfer
   // does not wait on the window thousands of times.
-  request.progress = [this, &env, lastPercent = -1](std::int64_t now, std::int64_t total) mutable {
-    const std::optional<int> percent = ProgressPercent(now, total);
+  request.progress = [this, &env, &partial, lastPercent = -1](std::int64_t now,
+                                                              std::int64_t total) mutable {
+    const std::optional<int> percent = ProgressPercent(now, total, partial.ResumedFrom());
     if (percent && *percent != lastPercent) {
       lastPercent = *percent;
       ShowProgress(env, DownloadingText(*percent));
@@ -118,36 +119,54 @@ ResultCode OfflineDownloadTask::DownloadPackage(const OfflineDownloadEnvironment
     return !Abandoned();
   };
   // A package the disk cannot hold is refused before its first byte is written.
-  request.beforeBody = [this](std::int64_t announced) {
+  request.beforeBody = [this](const ResponseStart& start) {
     const std::optional<std::uint64_t> room = FreeBytes(file_.parent_path());
-    if (announced < 0 || !room || static_cast<std::uint64_t>(announced) <= *room) return true;
-    failText_ = NoRoomText(static_cast<std::uint64_t>(announced), *room);
-    WriteLog(file_.string() + "需要" + std::to_string(announced) + "字节，磁盘空间不足");
+    if (start.announced < 0 || !room || static_cast<std::uint64_t>(start.announced) <= *room) {
+      return true;
+    }
+    failText_ = NoRoomText(static_cast<std::uint64_t>(start.announced), *room);
+    WriteLog(file_.string() + "需要" + std::to_string(start.announced) + "字节，磁盘空间不足");
     return false;
   };
+  const WriteFunction write = partial.Attach(request);
+  if (request.resumeFrom) {
+    WriteLog(file_.string() + "从第" + std::to_string(*request.resumeFrom) + "字节继续下载");
+  }
 
-  // Every attempt starts from an empty file: bytes left by an earlier, broken attempt would
-  // spoil this one's digest.
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(file_.c_str(), "wbe"));
-  if (!file) return ResultFileCreateFailed;
-  const WriteFunction write = [&file](const char* data, std::size_t size) {
-    return std::fwrite(data, 1, size, file.get()) == size;
-  };
   HttpSession session;
   ResultCode result = session.Download(request, write);
-  // A full disk may only show when the buffered tail is written out.
-  if (std::fclose(file.release()) != 0 && result == ResultOk) result = ResultDownloadFailed;
-  return failText_.empty() ? result : ResultFileCreateFailed;
+  if (partial.Close() && result == ResultOk) result = ResultDownloadFailed;
+  if (!failText_.empty()) return ResultFileCreateFailed;
+  resumed_ = partial.Resumed();
+  if (result != ResultOk && partial.ResumeRefused() && !Abandoned()) {
+    WriteLog(file_.string() + "无法继续下载，重新下载整个文件");
+    return FetchPackage(env, false);
+  }
+  return result;
 }
 
 ResultCode OfflineDownloadTask::CheckPackageDigest(const OfflineDownloadEnvironment& env) {
   ShowProgress(env, Tr("正在校验离线安装包的MD5..."));
   // Compared exactly as the service announces it: its digests are lower-case hexadecimal, and
   // an unreadable file (empty digest) never passes.
-  const std::string digest = FileMd5Hex(file_);
-  if (digest.empty() || digest != package_.digest) {
+  const PartialDownload partial(file_, package_.digest);
+  const auto matches = [&] {
+    const std::string digest = FileMd5Hex(partial.PartPath());
+    return !digest.empty() && digest == package_.digest;
+  };
+  if (!matches() && resumed_ && !Abandoned()) {
+    // What an earlier attempt left may not have been this package after all.
+    WriteLog(file_.string() + "无法继续下载，重新下载整个文件");
+    if (ResultCode r = FetchPackage(env, false); r != ResultOk) return r;
+    ShowProgress(env, Tr("正在校验离线安装包的MD5..."));
+  }
+  if (!matches()) {
     WriteLog(file_.string() + "的MD5校验失败失败!");
     return ResultMd5Mismatch;
+  }
+  if (const std::error_code error = partial.Commit()) {
+    WriteLog(file_.string() + "写入失败", error);
+    return ResultFileCreateFailed;
   }
   return ResultOk;
 }

@@ -63,6 +63,9 @@ class OfflineDownloadTask {
  private:
   ResultCode FetchPackageInfo(const OfflineDownloadEnvironment& env);
   ResultCode DownloadPackage(const OfflineDownloadEnvironment& env);
+  // One transfer into the package's partial file; `resume` continues what an earlier attempt
+  // at the same package left there.
+  ResultCode FetchPackage(const OfflineDownloadEnvironment& env, bool resume);
   ResultCode CheckPackageDigest(const OfflineDownloadEnvironment& env);
   void ShowProgress(const OfflineDownloadEnvironment& env, const std::string& text) const;
 
@@ -71,6 +74,7 @@ class OfflineDownloadTask {
   PackageInfo package_;
   ResultCode result_ = ResultFailed;
   std::string failText_;  // a failure that the result's usual text does not describe
+  bool resumed_ = false;  // the last transfer continued an earlier attempt
   std::atomic<bool> abandoned_{false};
 };
 

@@ -5,8 +5,10 @@
 
 namespace devbench {
 
-// Fetches every needed file into the download folder over one connection, reusing copies that
-// are already there with the right digest. Stops at the first failure.
+// Fetches every needed file into the download folder, over as many connections at once as the
+// configuration allows, reusing copies that are already there with the right digest and
+// continuing files an earlier attempt left unfinished. Starts no new file after the first
+// failure.
 ResultCode DownloadFiles(const UpdateEnvironment& env, UpdateContext& context);
 
 // Checks every needed file in the download folder against its digest.

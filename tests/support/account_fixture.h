@@ -44,11 +44,12 @@ class ScriptedPrompts : public Prompts {
   std::vector<std::string> loginNames;
 };
 
-// The demo simulator, a configuration whose service addresses point at it, the simulator's CA
-// as the trust file, and an account on a clock the test controls.
+// The demo simulator (or one started with `simArgs`), a configuration whose service addresses
+// point at it, the simulator's CA as the trust file, and an account on a clock the test controls.
 class AccountFixture : public ::testing::Test {
  protected:
-  AccountFixture() : store_(dir_ / "tarnvale" / "sdk" / "config.ini") {
+  explicit AccountFixture(std::vector<std::string> simArgs = {})
+      : sim_(std::move(simArgs)), store_(dir_ / "tarnvale" / "sdk" / "config.ini") {
     setenv("CURL_CA_BUNDLE", sim_.ca_file().c_str(), 1);
     setenv("DEVBENCH_COMMON_APPDATA", dir_.path().c_str(), 1);
     store_.Modify([this](ConfigValues& v) {

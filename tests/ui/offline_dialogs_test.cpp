@@ -29,6 +29,7 @@
 #include "ui/offline_download_dialog.h"
 #include "ui/offline_import_dialog.h"
 #include "ui/qt_text.h"
+#include "update/partial_download.h"
 
 namespace devbench {
 namespace {
@@ -247,9 +248,10 @@ TEST_F(OfflineDownloadDialogTest, ClosingDuringADownloadEndsAtOnceAndKeepsThePar
   OfflineDownloadTask download(whole);
   download.Run({store_, account_, sink, dir_ / "cookie_file.dat"});
   ASSERT_EQ(download.Result(), ResultOk);
-  ASSERT_TRUE(fs::exists(file));
-  EXPECT_GT(fs::file_size(file), 0u);
-  EXPECT_LT(fs::file_size(file), fs::file_size(whole));
+  const fs::path partial = PartialDownload(file, download.Package().digest).PartPath();
+  ASSERT_TRUE(fs::exists(partial));
+  EXPECT_GT(fs::file_size(partial), 0u);
+  EXPECT_LT(fs::file_size(partial), fs::file_size(whole));
 }
 
 // A package fetched from the simulator as a developer would on a connected machine.

@@ -219,14 +219,20 @@ TEST_F(CliTest, AFailedOfflineDownloadSaysWhy) {
   }
 }
 
-TEST_F(CliTest, CtrlCAbandonsTheOfflineDownloadAndKeepsThePartialFile) {
+TEST_F(CliTest, CtrlCAbandonsTheOfflineDownloadAndKeepsWhatArrived) {
   ASSERT_EQ(Login().exitCode, 0);
   ASSERT_TRUE(sim_.SetFaults(R"({"faults":[{"route":"package","fault":"stall","ms":5000}]})"));
   const auto package = dir_ / "package.zip";
   CliRun run =
       Cli("offline-download " + package.string(), "exec timeout --preserve-status -s INT 1.5 ");
   EXPECT_EQ(run.exitCode, 8) << run.output;
-  EXPECT_TRUE(std::filesystem::exists(package));
+  EXPECT_FALSE(std::filesystem::exists(package)) << "only a verified package takes its name";
+  bool partialKept = false;
+  for (const auto& item : std::filesystem::directory_iterator(dir_.path())) {
+    const std::string name = item.path().filename().string();
+    partialKept |= name.starts_with("package.zip.") && name.ends_with(".part");
+  }
+  EXPECT_TRUE(partialKept) << "the partial file stays for the next attempt";
 }
 
 TEST_F(CliTest, AFailedSaveIsReportedWithConfigIniAndTheReason) {

@@ -10,6 +10,7 @@
 #include "offline/offline_download_task.h"
 #include "tests/support/account_fixture.h"
 #include "tests/support/small_disk.h"
+#include "update/partial_download.h"
 #include "util/md5.h"
 
 namespace devbench {
@@ -35,6 +36,11 @@ class OfflineDownloadTest : public test::AccountFixture {
     task_ = std::make_unique<OfflineDownloadTask>(file);
     task_->Run(Env());
     return task_->Result();
+  }
+
+  // Where the package waits until it is complete and verified.
+  static fs::path Partial(const fs::path& file, const OfflineDownloadTask& task) {
+    return PartialDownload(file, task.Package().digest).PartPath();
   }
 
   std::vector<Message> Finished() const {
@@ -85,7 +91,6 @@ struct FailureCase {
   const char* faults;  // "%URI%" stands for the package's address
   ResultCode result;
   const char* text;
-  const char* fileHolds = nullptr;  // what the package file holds afterwards, when it matters
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -101,7 +106,7 @@ const FailureCase kFailures[] = {
     {"NotJson", R"([{"route":"offline_info","fault":"not_json"}])", ResultBadResponse,
      "下载离线安装包失败，请稍后再试"},
     {"PackageNotFound", R"([{"route":"package","fault":"status","status":404}])",
-     ResultDownloadFailed, "下载文件失败", "simulated status 404\n"},
+     ResultDownloadFailed, "下载文件失败"},
     {"WrongDigest", R"([{"route":"offline_info","fault":"wrong_digest"}])", ResultMd5Mismatch,
      "文件校验MD5失败"},
 };
@@ -119,9 +124,7 @@ TEST_P(OfflineDownloadFailureTest, EndsWithItsResultAndText) {
   ASSERT_EQ(Finished().size(), 1u);
   EXPECT_EQ(Finished()[0].result, GetParam().result);
   EXPECT_EQ(DownloadFailureText(Finished()[0].result), GetParam().text);
-  if (GetParam().fileHolds) {
-    EXPECT_EQ(test::ReadFileBytes(dir_ / "package.zip"), GetParam().fileHolds);
-  }
+  EXPECT_FALSE(fs::exists(dir_ / "package.zip")) << "only a verified package takes its name";
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, OfflineDownloadFailureTest, ::testing::ValuesIn(kFailures),
@@ -136,7 +139,8 @@ TEST_F(OfflineDownloadTest, APackageLargerThanTheDiskIsRefusedBeforeItsFirstByte
   ASSERT_EQ(Finished().size(), 1u);
   EXPECT_TRUE(Finished()[0].text.starts_with("磁盘空间不足：需要64.0 MB，可用"))
       << Finished()[0].text;
-  EXPECT_EQ(fs::file_size(dir_ / "small" / "package.zip"), 0u);
+  EXPECT_EQ(fs::file_size(Partial(dir_ / "small" / "package.zip", *task_)), 0u);
+  EXPECT_FALSE(fs::exists(dir_ / "small" / "package.zip"));
 }
 
 TEST_F(OfflineDownloadTest, FileThatCannotBeCreatedFetchesNothing) {
@@ -164,20 +168,23 @@ TEST_F(OfflineDownloadTest, UpperCaseDigestNeverMatches) {
       R"({"faults":[{"route":"offline_info","fault":"body","body":"{\"returnCode\":0,\"data\":{\"uri\":\")" +
       sim_.Http(kPackagePath) + R"(\",\"hash\":\")" + upper + R"(\"}}"}]})"));
   EXPECT_EQ(Download(dir_ / "second.zip"), ResultMd5Mismatch);
-  EXPECT_EQ(Md5Hex(test::ReadFileBytes(dir_ / "second.zip")),
+  EXPECT_FALSE(fs::exists(dir_ / "second.zip"));
+  EXPECT_EQ(Md5Hex(test::ReadFileBytes(Partial(dir_ / "second.zip", *task_))),
             Md5Hex(test::ReadFileBytes(dir_ / "first.zip")))
       << "the same bytes arrived; only the comparison differs";
 }
 
-TEST_F(OfflineDownloadTest, RetryAfterADroppedConnectionStartsAfresh) {
+TEST_F(OfflineDownloadTest, RetryAfterADroppedConnectionEndsWithThePackage) {
   ASSERT_TRUE(
       sim_.SetFaults(R"({"faults":[{"route":"package","fault":"drop","bytes":1000,"times":1}]})"));
   const fs::path file = dir_ / "package.zip";
   ASSERT_EQ(Download(file), ResultDownloadFailed);
-  EXPECT_EQ(fs::file_size(file), 1000u) << "the part that arrived stays";
+  EXPECT_EQ(fs::file_size(Partial(file, *task_)), 1000u) << "the part that arrived stays";
+  EXPECT_FALSE(fs::exists(file));
 
-  ASSERT_EQ(Download(file), ResultOk) << "the retry writes the package from its first byte";
+  ASSERT_EQ(Download(file), ResultOk);
   EXPECT_EQ(FileMd5Hex(file), task_->Package().digest);
+  EXPECT_FALSE(fs::exists(Partial(file, *task_)));
 }
 
 TEST_F(OfflineDownloadTest, AbandonedDownloadStopsAndReportsNothing) {
@@ -196,8 +203,9 @@ TEST_F(OfflineDownloadTest, AbandonedDownloadStopsAndReportsNothing) {
   worker.join();
 
   EXPECT_TRUE(Finished().empty()) << "an abandoned task's result is never delivered";
-  ASSERT_TRUE(fs::exists(file)) << "the partly written file stays";
-  EXPECT_EQ(fs::file_size(file), 0u) << "the transfer ended before the package arrived";
+  ASSERT_TRUE(fs::exists(Partial(file, task))) << "the partly written file stays";
+  EXPECT_EQ(fs::file_size(Partial(file, task)), 0u)
+      << "the transfer ended before the package arrived";
   EXPECT_EQ(dialog_.Texts(MessageId::StepText).back(), "请稍等，文件正在下载(0%)...");
 }
 

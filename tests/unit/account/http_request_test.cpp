@@ -68,6 +68,8 @@ TEST(Progress, NothingUntilBothCountsAreKnown) {
   EXPECT_EQ(ProgressPercent(1, 3), 33);
   EXPECT_EQ(ProgressPercent(2, 3), 66) << "truncated, not rounded";
   EXPECT_EQ(ProgressPercent(5'000'000'000, 5'000'000'000), 100);
+  EXPECT_EQ(ProgressPercent(1, 50, 50), 51) << "a continued file counts what it had";
+  EXPECT_EQ(ProgressPercent(0, 50, 50), std::nullopt) << "nothing of this answer yet";
 }
 
 TEST(LoginInput, FirstProblemWins) {

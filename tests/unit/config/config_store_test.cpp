@@ -16,7 +16,8 @@ using test::ReadFileBytes;
 using test::TempDir;
 using test::WriteFileBytes;
 
-constexpr const char* kSaveOrder[] = {"install_path",
+constexpr const char* kSaveOrder[] = {"[BASIC]",
+                                      "install_path",
                                       "sdk_version",
                                       "force_update",
                                       "language_index",
@@ -33,9 +34,11 @@ constexpr const char* kSaveOrder[] = {"install_path",
                                       "developer_id",
                                       "access_token",
                                       "refresh_token",
-                                      "access_token_end_time"};
+                                      "access_token_end_time",
+                                      "[DOWNLOAD]",
+                                      "connections"};
 
-// The key names of the file, in the order their lines stand.
+// The section headers and key names of the file, in the order their lines stand.
 std::vector<std::string> KeysInFile(const std::string& text) {
   std::vector<std::string> keys;
   std::size_t pos = 0;
@@ -43,6 +46,8 @@ std::vector<std::string> KeysInFile(const std::string& text) {
     std::size_t end = text.find('\n', pos);
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.starts_with("[")) keys.push_back(line);
     if (auto eq = line.find('='); eq != std::string::npos) keys.push_back(line.substr(0, eq));
     pos = end + 1;
   }
@@ -77,6 +82,7 @@ TEST_F(ConfigStoreTest, MissingFileIsCreatedAndFirstSaveWritesEveryKeyInOrder) {
       text.find("client_id=QNxdyWLvSS5vgNyasaCmSAZhOZZjCEO8ERonuOJiXZ0tGXDeMNSsQGOqZXKjIEVcDH=="),
       std::string::npos);
   EXPECT_NE(text.find("openToolHotKey=ALT+B"), std::string::npos);
+  EXPECT_NE(text.find("connections=6"), std::string::npos);
 }
 
 TEST_F(ConfigStoreTest, EmptyServiceAddressFallsBackAndReachesTheFileOnSave) {

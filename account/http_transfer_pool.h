@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "account/http_request.h"
+
+namespace devbench {
+
+// Several downloads at once, over at most a given number of connections that are kept open
+// and reused from one file to the next. Everything runs on the calling thread: the callbacks of
+// every transfer are called from inside WaitForFinished.
+class HttpTransferPool {
+ public:
+  explicit HttpTransferPool(int connections);
+  ~HttpTransferPool();
+  HttpTransferPool(const HttpTransferPool&) = delete;
+  HttpTransferPool& operator=(const HttpTransferPool&) = delete;
+
+  struct Finished {
+    std::size_t id = 0;
+    ResultCode result = ResultFailed;  // as HttpSession::Download decides it
+    long status = 0;
+  };
+
+  // Queues a download under the caller's `id`; the request's callbacks and `write` must stay
+  // valid until it has finished. False when libcurl could not take it.
+  bool Start(std::size_t id, HttpRequest request, WriteFunction write);
+  // Moves the transfers on until at least one of them has ended and returns those that did;
+  // returns at once with nothing when none is running.
+  std::vector<Finished> WaitForFinished();
+  // Ends every running transfer at once; they are not reported.
+  void AbortAll();
+  std::size_t Running() const { return transfers_.size(); }
+
+ private:
+  struct Transfer;
+  void Remove(Transfer& transfer);
+
+  void* multi_;
+  std::vector<std::unique_ptr<Transfer>> transfers_;
+};
+
+}  // namespace devbench

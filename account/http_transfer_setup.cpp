@@ -1,0 +1,123 @@
+#include "account/http_transfer_setup.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/private_file.h"
+
+namespace devbench {
+namespace {
+
+// A transfer that receives nothing for this long ends instead of holding its worker forever.
+constexpr long kStallSeconds = 60;
+constexpr long kConnectSeconds = 3;
+
+// Where a 206 answer's body begins: "bytes N-M/T".
+std::optional<std::int64_t> ContentRangeStart(CURL* curl) {
+  curl_header* header = nullptr;
+  if (curl_easy_header(curl, "Content-Range", 0, CURLH_HEADER, -1, &header) != CURLHE_OK) {
+    return std::nullopt;
+  }
+  const std::string value = header->value;
+  if (value.rfind("bytes ", 0) != 0) return std::nullopt;
+  char* end = nullptr;
+  const long long start = std::strtoll(value.c_str() + 6, &end, 10);
+  if (end == value.c_str() + 6 || *end != '-' || start < 0) return std::nullopt;
+  return start;
+}
+
+// The status and the announced length are known once the head is in, which is before the first
+// body bytes.
+bool StartBody(TransferState& state) {
+  state.bodyStarted = true;
+  const BodyStartFunction& beforeBody = state.request->beforeBody;
+  if (!beforeBody) return true;
+  ResponseStart start;
+  curl_easy_getinfo(state.curl, CURLINFO_RESPONSE_CODE, &start.status);
+  curl_off_t announced = -1;
+  curl_easy_getinfo(state.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+  start.announced = announced;
+  if (start.status == 206) start.rangeStart = ContentRangeStart(state.curl);
+  return beforeBody(start);
+}
+
+size_t WriteCallback(char* data, size_t size, size_t nmemb, void* userdata) {
+  auto* state = static_cast<TransferState*>(userdata);
+  if (!data || !state) return CURL_WRITEFUNC_ERROR;
+  if (!state->bodyStarted && !StartBody(*state)) return CURL_WRITEFUNC_ERROR;
+  const size_t bytes = size * nmemb;
+  return (*state->write)(data, bytes) ? bytes : 0;
+}
+
+int ProgressCallback(void* clientp, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
+  auto* state = static_cast<TransferState*>(clientp);
+  return state->request->progress(dlnow, dltotal) ? 0 : 1;
+}
+
+bool MakeHeaderList(const HttpRequest& request, HeaderList& headers) {
+  for (const std::string& line : RequestHeaderLines(request)) {
+    curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
+    if (!grown) return false;
+    headers.release();
+    headers.reset(grown);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool SetUpTransfer(CURL* curl, const HttpRequest& request, TransferState& state,
+                   HeaderList& headers) {
+  if (!MakeHeaderList(request, headers)) return false;
+  state.curl = curl;
+  state.request = &request;
+  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  // Certificates and host names are always checked: whoever could answer in the vendor's place
+  // would otherwise hand us programs that we run with administrator rights. A vendor with its
+  // own authority is trusted through the same variable the curl tool reads.
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (const char* caFile = std::getenv("CURL_CA_BUNDLE"); caFile && *caFile) {
+    curl_easy_setopt(curl, CURLOPT_CAINFO, caFile);
+  }
+  if (request.kind != RequestKind::TokenByPassword) {
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
+  }
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+  if (request.body) {
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body->data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(request.body->size()));
+  }
+  if (!request.cookieJar.empty()) {
+    // The session cookie signs the developer in: the file is the developer's alone.
+    platform::MakeFilePrivate(request.cookieJar);
+    curl_easy_setopt(curl, CURLOPT_COOKIEJAR, request.cookieJar.c_str());
+  }
+  if (!request.cookieFile.empty()) {
+    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, request.cookieFile.c_str());
+  }
+  if (request.kind == RequestKind::UpdateFileDownload) {
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  }
+  if (request.resumeFrom) {
+    // A plain range rather than libcurl's resume: a server that ignores it answers 200 with the
+    // whole file, which the writer then takes from its first byte.
+    curl_easy_setopt(curl, CURLOPT_RANGE, (std::to_string(*request.resumeFrom) + "-").c_str());
+  }
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteCallback);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
+  if (request.progress) {
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, ProgressCallback);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &state);
+  }
+  return true;
+}
+
+}  // namespace devbench

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <set>
+
+#include "account/sign_in.h"
+#include "tests/support/account_fixture.h"
+#include "update/partial_download.h"
+#include "update/run_update.h"
+#include "update/update_check.h"
+#include "util/md5.h"
+
+namespace devbench {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFileBytes;
+using test::WriteFileBytes;
+
+constexpr int kFiles = 24;
+constexpr int kConnections = 4;
+
+// A build of 24 files of about 40 KB (data/d0000/f000000.bin ... f000023.bin), generated once.
+const fs::path& GeneratedCatalog() {
+  static test::TempDir folder;
+  static const bool generated =
+      test::RunProgram({DEVBENCH_VENDOR_SIM, "generate", "--files", std::to_string(kFiles),
+                        "--bytes", "1000000", "--out", folder.path().string()},
+                       folder.path() / "generate.log") == 0;
+  EXPECT_TRUE(generated);
+  return folder.path();
+}
+
+std::string FileName(int index) {
+  char name[32];
+  std::snprintf(name, sizeof name, "f%06d.bin", index);
+  return name;
+}
+
+// Plays the update log's part: gives each file its own row the first time it reports, as the
+// window does, and can ask for cancellation at the first progress line.
+class RowKeepingLog : public test::RecordingSink {
+ public:
+  void Send(const Message& message) override {
+    if (message.id == MessageId::Progress && message.progress) {
+      FileProgress& progress = *message.progress;
+      if (progress.logRow < 0) {
+        progress.logRow = static_cast<int>(rowFile.size());
+        rowFile.push_back(progress.displayText);
+      }
+      lines.emplace_back(progress.logRow, message.text);
+      if (cancelAtFirstProgress) cancel = true;
+    }
+    RecordingSink::Send(message);
+  }
+  std::vector<std::string> rowFile;                // the file each row belongs to
+  std::vector<std::pair<int, std::string>> lines;  // row and text of every progress line
+  bool cancelAtFirstProgress = false;
+  std::atomic<bool> cancel{false};
+};
+
+class ParallelDownloadTest : public test::AccountFixture {
+ protected:
+  ParallelDownloadTest() : AccountFixture({"--catalog", GeneratedCatalog().string()}) {
+    store_.Modify([this](ConfigValues& v) {
+      v.install_path = install_.string() + "/";
+      v.connections = kConnections;
+    });
+    DeveloperIdentity identity;
+    EXPECT_EQ(SignIn(account_, test::kDeveloper, test::kPassword, identity), ResultOk);
+    store_.SetDeveloperIdentity(identity);
+  }
+
+  UpdateEnvironment Env() {
+    return {store_, account_, log_, &frame_, &log_.cancel, download_, dir_ / "cookie_code.dat", {}};
+  }
+
+  // A check and the update that follows it.
+  ResultCode CheckAndUpdate(UpdateContext& context) {
+    context.chosenSdkVersion = ChooseSdkVersion(store_.Values().sdk_version, 0);
+    CheckForUpdate(Env(), context);
+    EXPECT_EQ(context.checkResult, ResultNewVersion) << context.checkFailText;
+    RunUpdate(Env(), context);
+    return context.updateResult;
+  }
+
+  fs::path Downloaded(int index) const { return download_ / "data" / "d0000" / FileName(index); }
+  fs::path Partial(int index) const {
+    const fs::path served =
+        GeneratedCatalog() / "versions" / "2.0.0.0" / "common" / "data" / "d0000" / FileName(index);
+    return PartialDownload(Downloaded(index), FileMd5Hex(served)).PartPath();
+  }
+
+  // The file requests of one file, in order.
+  std::vector<Json::Value> FileRequests(int index) const {
+    std::vector<Json::Value> found;
+    for (const Json::Value& r : Requests("files")) {
+      if (r["path"].asString().find(FileName(index)) != std::string::npos) found.push_back(r);
+    }
+    return found;
+  }
+
+  // Only the empty folders that downloading prepares.
+  bool NothingInstalled() const {
+    if (!fs::exists(install_)) return true;
+    for (const auto& item : fs::recursive_directory_iterator(install_)) {
+      if (!item.is_directory()) return false;
+    }
+    return true;
+  }
+
+  fs::path install_ = dir_ / "install";
+  fs::path download_ = dir_ / "temp" / "tarnvale";
+  RowKeepingLog log_;
+};
+
+TEST_F(ParallelDownloadTest, EveryProgressLineLandsInItsOwnFilesRow) {
+  UpdateContext context;
+  ASSERT_EQ(CheckAndUpdate(context), ResultOk) << context.updateFailText;
+
+  ASSERT_EQ(log_.rowFile.size(), static_cast<std::size_t>(kFiles)) << "one row per file";
+  int lastDone = 0;
+  for (const auto& [row, text] : log_.lines) {
+    EXPECT_NE(text.find("当前正在下载" + log_.rowFile[static_cast<std::size_t>(row)] + "("),
+              std::string::npos)
+        << "row " << row << ": " << text;
+    // "已下载%d/%d,...": files finished so far, never going back.
+    const int done = std::stoi(text.substr(text.find("已下载") + std::string("已下载").size()));
+    EXPECT_GE(done, lastDone) << text;
+    EXPECT_NE(text.find("/" + std::to_string(kFiles) + ","), std::string::npos) << text;
+    lastDone = done;
+  }
+  for (int i = 0; i < kFiles; ++i) {
+    EXPECT_TRUE(fs::exists(install_ / "data" / "d0000" / FileName(i))) << FileName(i);
+    EXPECT_FALSE(fs::exists(Partial(i))) << "a finished file keeps no partial";
+  }
+}
+
+TEST_F(ParallelDownloadTest, TheFirstFailingFileInListOrderDecidesAndNothingIsInstalled) {
+  ASSERT_TRUE(sim_.SetFaults(R"({"faults":[
+      {"route":"files","fault":"drop","bytes":100,"match":")" +
+                             FileName(3) + R"("},
+      {"route":"files","fault":"status","status":404,"match":")" +
+                             FileName(9) + R"("}]})"));
+  UpdateContext context;
+  EXPECT_EQ(CheckAndUpdate(context), ResultDownloadFailed);
+  EXPECT_EQ(context.updateFailText, "data/d0000/" + FileName(3) + "下载失败");
+  EXPECT_TRUE(NothingInstalled());
+  EXPECT_TRUE(FileRequests(kFiles - 1).empty()) << "no new file starts after a failure";
+}
+
+TEST_F(ParallelDownloadTest, CancellingLetsRunningTransfersFinishAndStartsNoMore) {
+  log_.cancelAtFirstProgress = true;
+  UpdateContext context;
+  EXPECT_EQ(CheckAndUpdate(context), ResultFailed);
+  EXPECT_EQ(context.updateFailText, "更新已取消");
+  EXPECT_TRUE(NothingInstalled());
+
+  int started = 0;
+  for (int i = 0; i < kFiles; ++i) {
+    if (FileRequests(i).empty()) continue;
+    ++started;
+    EXPECT_TRUE(fs::exists(Downloaded(i))) << FileName(i) << " was started and finishes";
+    EXPECT_FALSE(fs::exists(Partial(i))) << FileName(i);
+  }
+  EXPECT_GE(started, 1);
+  EXPECT_LE(started, kConnections) << "nothing starts once the flag is up";
+}
+
+}  // namespace
+}  // namespace devbench

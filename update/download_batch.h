@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "account/http_transfer_pool.h"
+#include "update/update_context.h"
+#include "update/update_environment.h"
+
+namespace devbench {
+
+// The fetching of one update's files: several at once over a pool of connections, started in
+// list order, each continued from what an earlier attempt left of it. With one connection it
+// fetches them one after another, exactly as a single transfer loop would.
+//
+// What the user sees stays as it is with one connection: each file's progress line goes to its
+// own log row and counts the files finished so far; the cancel flag is read before each new
+// transfer and running ones finish; the first failing file in list order decides the text and
+// the result, whatever order the transfers ended in.
+class DownloadBatch {
+ public:
+  DownloadBatch(const UpdateEnvironment& env, UpdateContext& context, std::string token,
+                int connections);
+  ~DownloadBatch();
+  DownloadBatch(const DownloadBatch&) = delete;
+  DownloadBatch& operator=(const DownloadBatch&) = delete;
+
+  ResultCode Run();
+
+ private:
+  struct ActiveFile;
+  struct Failure {
+    std::size_t index = 0;
+    ResultCode result = ResultFailed;
+    std::string text;
+  };
+
+  // Starts files in list order until the pool is full, the list is done or starting stopped.
+  void FillPool();
+  bool IsCached(const FileEntry& entry) const;
+  bool StartFile(std::size_t index, bool resume);
+  void Finish(const HttpTransferPool::Finished& finished);
+  static bool NeedsWholeFile(const ActiveFile& file, ResultCode result);
+  void Fail(std::size_t index, ResultCode result, std::string text);
+  ProgressFunction ProgressReporter(ActiveFile& file);
+  ResultCode AbortAll();
+
+  const UpdateEnvironment& env_;
+  UpdateContext& context_;
+  const std::string token_;
+  const std::size_t connections_;
+  int total_ = 0;
+  int done_ = 0;
+  std::size_t next_ = 0;
+  bool stopStarting_ = false;
+  bool cancelled_ = false;
+  std::optional<Failure> failure_;  // the earliest in list order so far
+  std::map<std::size_t, std::unique_ptr<ActiveFile>> active_;
+  // Declared last, so that its transfers end before the files they write into go.
+  HttpTransferPool pool_;
+};
+
+}  // namespace devbench

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "account/http_request.h"
+
+namespace devbench {
+
+// A download into "<target>.<digest>.part" that continues where an earlier attempt at the same
+// content stopped, and takes the target's name only once complete. The expected digest in the
+// name keeps a partial file of another version from ever being continued into this one; a
+// digest that is not 32 hexadecimal digits gives "<target>.part", which is never continued.
+class PartialDownload {
+ public:
+  PartialDownload(std::filesystem::path target, std::string_view digest);
+  // The request's callbacks point at it once attached.
+  PartialDownload(const PartialDownload&) = delete;
+  PartialDownload& operator=(const PartialDownload&) = delete;
+
+  const std::filesystem::path& Target() const { return target_; }
+  const std::filesystem::path& PartPath() const { return part_; }
+
+  // Opens the partial file. With `resume`, the bytes an earlier attempt left are kept and the
+  // request asks for the rest; otherwise the file starts empty.
+  std::error_code Open(bool resume);
+  // Makes `request` ask for the missing bytes and returns the writer for its body. An answer of
+  // 206 continues the file, 200 starts it over, and the body of any other answer is not stored.
+  // Keeps the request's own check before the body, for the answers that are stored.
+  WriteFunction Attach(HttpRequest& request);
+  // Closes the file; the system's reason when its tail could not be written.
+  std::error_code Close();
+  // Gives the complete file the target's name.
+  std::error_code Commit() const;
+
+  // The answer continued the earlier bytes; ResumedFrom() of them were there before.
+  bool Resumed() const { return resumed_; }
+  std::int64_t ResumedFrom() const { return resumed_ ? existing_ : 0; }
+  // The server could not continue the file where it stopped (416, or a 206 elsewhere).
+  bool ResumeRefused() const { return resumeRefused_; }
+  // Why storing the body failed, or no error.
+  const std::error_code& WriteError() const { return writeError_; }
+
+ private:
+  bool StartBody(const ResponseStart& start, const BodyStartFunction& check);
+  bool Store(const char* data, std::size_t size);
+
+  struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+
+  std::filesystem::path target_;
+  std::filesystem::path part_;
+  bool resumable_ = false;
+  std::unique_ptr<std::FILE, FileCloser> file_;
+  std::int64_t existing_ = 0;  // bytes in the file when it was opened
+  bool resumed_ = false;
+  bool resumeRefused_ = false;
+  bool storing_ = false;
+  std::error_code writeError_;
+};
+
+}  // namespace devbench
