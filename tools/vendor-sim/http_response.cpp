@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "tools/vendor-sim/http_connection.h"
@@ -19,6 +18,8 @@ const char* ReasonPhrase(int status) {
   switch (status) {
     case 200:
       return "OK";
+    case 206:
+      return "Partial Content";
     case 301:
       return "Moved Permanently";
     case 302:
@@ -37,6 +38,8 @@ const char* ReasonPhrase(int status) {
       return "Method Not Allowed";
     case 413:
       return "Payload Too Large";
+    case 416:
+      return "Range Not Satisfiable";
     case 500:
       return "Internal Server Error";
     case 502:
@@ -73,16 +76,17 @@ bool SendGenerated(Connection& conn, std::uint64_t size, std::uint64_t to) {
 bool SendFileRange(Connection& conn, const HttpResponse& response, std::uint64_t to) {
   const int fd = ::open(response.file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  std::uint64_t from = 0;
+  std::uint64_t from = response.file_offset;
+  const std::uint64_t end = response.file_offset + to;
   bool ok = true;
   if (response.delivery.corrupt_first_byte && to > 0) {
     char first = 0;
-    ok = ::pread(fd, &first, 1, 0) == 1;
+    ok = ::pread(fd, &first, 1, static_cast<off_t>(from)) == 1;
     first = static_cast<char>(first ^ 0xFF);
     ok = ok && conn.Write(std::string_view(&first, 1));
-    from = 1;
+    ++from;
   }
-  ok = ok && conn.SendFile(fd, from, to - from);
+  ok = ok && conn.SendFile(fd, from, end - from);
   ::close(fd);
   return ok;
 }
@@ -117,7 +121,11 @@ bool SendEndless(Connection& conn) {
 std::string LoadBody(const HttpResponse& response) {
   if (response.file.empty()) return response.body;
   std::ifstream in(response.file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  in.seekg(static_cast<std::streamoff>(response.file_offset));
+  std::string body(response.file_size, '\0');
+  in.read(body.data(), static_cast<std::streamsize>(body.size()));
+  body.resize(static_cast<std::size_t>(in.gcount()));
+  return body;
 }
 
 bool SendDripping(Connection& conn, const HttpResponse& response) {

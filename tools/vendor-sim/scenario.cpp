@@ -54,6 +54,7 @@ Json::Value Settings::ToJson() const {
   node["expires_in"] = Json::Int64(expires_in);
   node["require_cookie"] = require_cookie;
   node["offer_version"] = offer_version;
+  node["range"] = range;
   return node;
 }
 
@@ -65,14 +66,17 @@ bool Settings::Merge(const Json::Value& node, std::string& error) {
   const Json::Value& expires = node["expires_in"];
   const Json::Value& cookie = node["require_cookie"];
   const Json::Value& offer = node["offer_version"];
+  const Json::Value& ranges = node["range"];
   if ((!expires.isNull() && !expires.isIntegral()) || (!cookie.isNull() && !cookie.isBool()) ||
-      (!offer.isNull() && !offer.isString())) {
-    error = "expires_in must be an integer, require_cookie a boolean, offer_version a text";
+      (!offer.isNull() && !offer.isString()) || (!ranges.isNull() && !ranges.isBool())) {
+    error =
+        "expires_in must be an integer, require_cookie and range booleans, offer_version a text";
     return false;
   }
   if (!expires.isNull()) expires_in = expires.asInt64();
   if (!cookie.isNull()) require_cookie = cookie.asBool();
   if (!offer.isNull()) offer_version = offer.asString();
+  if (!ranges.isNull()) range = ranges.asBool();
   return true;
 }
 

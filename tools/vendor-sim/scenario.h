@@ -19,6 +19,7 @@ struct Settings {
   std::int64_t expires_in = 7200;  // "expires_in" of every token grant, in seconds
   bool require_cookie = false;     // later update requests must send the session cookie back
   std::string offer_version;       // build offered by checks and packages; "" = newest in line
+  bool range = true;               // downloads answer Range headers
 
   Json::Value ToJson() const;
   // Takes the members present in node; false with error when one has the wrong type.

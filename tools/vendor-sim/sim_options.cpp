@@ -93,6 +93,7 @@ const char* SimUsage() {
          "      --expires-in SECONDS            token lifetime in grants (default 7200)\n"
          "      --require-cookie                update requests must return the session cookie\n"
          "      --offer-version V               offer build V to every check and package request\n"
+         "      --no-range                      downloads ignore Range headers (always 200)\n"
          "      --faults FILE                   scenario file, re-read whenever it changes\n"
          "      --fault ROUTE:KIND[:VALUE]      a fault for ever (repeatable)\n"
          "  devbench-vendor-sim generate --files N --bytes M --out DIR [--version V] [--seed S]\n"
@@ -122,6 +123,10 @@ bool ParseSimOptions(int argc, char** argv, SimOptions& options, std::string& er
     }
     if (serving && arg == "--require-cookie") {
       options.serve.settings.require_cookie = true;
+      continue;
+    }
+    if (serving && arg == "--no-range") {
+      options.serve.settings.range = false;
       continue;
     }
     const auto flag = flags.find(arg);

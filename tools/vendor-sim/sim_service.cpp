@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "tools/vendor-sim/byte_range.h"
 #include "tools/vendor-sim/json_answer.h"
 #include "tools/vendor-sim/manifest_builder.h"
 #include "tools/vendor-sim/route_handlers.h"
@@ -139,6 +140,11 @@ HttpResponse SimService::Handle(const HttpRequest& received) {
       response = TextAnswer(500, std::string("internal error: ") + e.what());
     }
     if (fault) ApplyAnswerFault(*fault, name, response);
+    // After the faults, so that a cut, a stall or a flipped byte acts on the ranged body.
+    if (IsDownload(name) && request.method == "GET" && response.status == 200 &&
+        !response.file.empty() && !response.generated_size && scenario_.CurrentSettings().range) {
+      AnswerRange(request.Header("Range"), response);
+    }
   }
   log_.Write(received, name, response.status,
              fault ? std::string(FaultKindName(fault->kind)) : std::string());
