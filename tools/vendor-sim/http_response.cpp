@@ -148,6 +148,29 @@ bool SendBody(Connection& conn, const HttpResponse& response, std::uint64_t to) 
   return conn.Write(body);
 }
 
+bool Cuts(const Delivery& delivery) {
+  return delivery.kind == Delivery::Kind::kTruncate || delivery.kind == Delivery::Kind::kDrop;
+}
+
+// Everything after the head; returns true when the connection may carry another request.
+bool WriteBody(Connection& conn, const HttpResponse& response, std::uint64_t length,
+               bool keep_alive) {
+  const Delivery& delivery = response.delivery;
+  if (delivery.kind == Delivery::Kind::kEndless) return SendEndless(conn);
+  if (delivery.kind == Delivery::Kind::kDrip) return SendDripping(conn, response) && keep_alive;
+  if (delivery.kind == Delivery::Kind::kStall && !Pause(conn, delivery.stall_ms)) return false;
+
+  const std::uint64_t to =
+      Cuts(delivery) ? std::min(length, delivery.cut_at.value_or(length / 2)) : length;
+  const bool sent = SendBody(conn, response, to);
+  if (delivery.kind == Delivery::Kind::kDrop) {
+    conn.Abort();
+    return false;
+  }
+  if (!keep_alive) conn.Close();
+  return sent && keep_alive;
+}
+
 }  // namespace
 
 std::uint64_t HttpResponse::BodyLength() const {
@@ -156,13 +179,11 @@ std::uint64_t HttpResponse::BodyLength() const {
   return body.size();
 }
 
-bool WriteResponse(Connection& conn, const HttpResponse& response) {
+bool WriteResponse(Connection& conn, const HttpResponse& response, std::uint64_t& body_bytes) {
+  body_bytes = 0;
   const std::uint64_t length = response.BodyLength();
-  const Delivery& delivery = response.delivery;
-  const bool cut =
-      delivery.kind == Delivery::Kind::kTruncate || delivery.kind == Delivery::Kind::kDrop;
-  const bool endless = delivery.kind == Delivery::Kind::kEndless;
-  const bool keep_alive = !response.close && !cut && !endless;
+  const bool endless = response.delivery.kind == Delivery::Kind::kEndless;
+  const bool keep_alive = !response.close && !Cuts(response.delivery) && !endless;
 
   std::string head =
       "HTTP/1.1 " + std::to_string(response.status) + " " + ReasonPhrase(response.status) + "\r\n";
@@ -171,20 +192,14 @@ bool WriteResponse(Connection& conn, const HttpResponse& response) {
                   : "Content-Length: " + std::to_string(length) + "\r\n";
   for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
   head += keep_alive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
-  if (!conn.Write(head)) return false;
+  if (!Pause(conn, response.link.latency_ms) || !conn.Write(head)) return false;
 
-  if (endless) return SendEndless(conn);
-  if (delivery.kind == Delivery::Kind::kDrip) return SendDripping(conn, response) && keep_alive;
-  if (delivery.kind == Delivery::Kind::kStall && !Pause(conn, delivery.stall_ms)) return false;
-
-  const std::uint64_t to = cut ? std::min(length, delivery.cut_at.value_or(length / 2)) : length;
-  const bool sent = SendBody(conn, response, to);
-  if (delivery.kind == Delivery::Kind::kDrop) {
-    conn.Abort();
-    return false;
-  }
-  if (!keep_alive) conn.Close();
-  return sent && keep_alive;
+  const std::uint64_t head_end = conn.BytesWritten();
+  conn.SetBandwidthCap(response.link.cap);
+  const bool again = WriteBody(conn, response, length, keep_alive);
+  conn.SetBandwidthCap(nullptr);
+  body_bytes = conn.BytesWritten() - head_end;
+  return again;
 }
 
 }  // namespace devbench::sim
