@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -104,6 +105,16 @@ std::vector<Json::Value> SimProcess::Log() const {
     Json::Value value;
     std::string error;
     if (Json::parseFromStream(builder, line, &value, &error)) lines.push_back(value);
+  }
+  return lines;
+}
+
+std::vector<Json::Value> SimProcess::FinishedLog() const {
+  std::vector<Json::Value> lines = Log();
+  const auto open = [](const Json::Value& line) { return line["finished"].isNull(); };
+  for (int i = 0; i < 500 && std::any_of(lines.begin(), lines.end(), open); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    lines = Log();
   }
   return lines;
 }

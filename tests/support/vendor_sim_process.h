@@ -35,6 +35,9 @@ class SimProcess {
   std::filesystem::path ca_file() const { return state_.path() / "ca.pem"; }
   // Every line of requests.jsonl so far.
   std::vector<Json::Value> Log() const;
+  // The lines once every answer in them is over ("finished" filled in); after 10 s of waiting
+  // for answers still going out, the lines as they are.
+  std::vector<Json::Value> FinishedLog() const;
   // Replaces the fault rules while the server runs ({"faults":[...]}); false when refused.
   bool SetFaults(const std::string& json) const;
   // Changes settings such as expires_in or require_cookie; false when refused.

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "tools/vendor-sim/bandwidth_cap.h"
+
 namespace devbench::sim {
 namespace {
 
@@ -94,7 +96,24 @@ bool Connection::WaitWritable() {
   return ::poll(&p, 1, kTickMs) >= 0 && !Stopping();
 }
 
+std::uint64_t Connection::Allowance(std::uint64_t wanted) {
+  if (cap_ == nullptr) return Stopping() ? 0 : wanted;
+  constexpr std::uint64_t kMostAtOnce = std::uint64_t{1} << 30;
+  return cap_->Acquire(static_cast<std::size_t>(std::min(wanted, kMostAtOnce)), stopping_);
+}
+
 bool Connection::Write(std::string_view data) {
+  while (!data.empty()) {
+    const std::uint64_t allowed = Allowance(data.size());
+    if (allowed == 0 || !WriteAll(data.substr(0, static_cast<std::size_t>(allowed)))) {
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(allowed));
+  }
+  return true;
+}
+
+bool Connection::WriteAll(std::string_view data) {
   while (!data.empty()) {
     if (Stopping()) return false;
     if (ssl_ != nullptr) {
@@ -102,6 +121,7 @@ bool Connection::Write(std::string_view data) {
                                static_cast<int>(std::min<std::size_t>(data.size(), 1 << 20)));
       if (rc > 0) {
         data.remove_prefix(static_cast<std::size_t>(rc));
+        written_ += static_cast<std::uint64_t>(rc);
         continue;
       }
       const int err = SSL_get_error(ssl_, rc);
@@ -111,6 +131,7 @@ bool Connection::Write(std::string_view data) {
     const ssize_t n = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
     if (n > 0) {
       data.remove_prefix(static_cast<std::size_t>(n));
+      written_ += static_cast<std::uint64_t>(n);
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
       if (!WaitWritable()) return false;
     } else {
@@ -124,14 +145,20 @@ bool Connection::SendFile(int fd, std::uint64_t offset, std::uint64_t count) {
   if (ssl_ == nullptr) {
     auto off = static_cast<off_t>(offset);
     while (count > 0) {
-      if (Stopping()) return false;
-      const ssize_t n = ::sendfile(fd_, fd, &off, std::min<std::uint64_t>(count, 1 << 30));
-      if (n > 0) {
-        count -= static_cast<std::uint64_t>(n);
-      } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-        if (!WaitWritable()) return false;
-      } else {
-        return false;
+      std::uint64_t allowed = Allowance(count);
+      if (allowed == 0) return false;
+      count -= allowed;
+      while (allowed > 0) {
+        if (Stopping()) return false;
+        const ssize_t n = ::sendfile(fd_, fd, &off, allowed);
+        if (n > 0) {
+          allowed -= static_cast<std::uint64_t>(n);
+          written_ += static_cast<std::uint64_t>(n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+          if (!WaitWritable()) return false;
+        } else {
+          return false;
+        }
       }
     }
     return true;

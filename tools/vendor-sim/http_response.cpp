@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "tools/vendor-sim/http_connection.h"
@@ -19,6 +18,8 @@ const char* ReasonPhrase(int status) {
   switch (status) {
     case 200:
       return "OK";
+    case 206:
+      return "Partial Content";
     case 301:
       return "Moved Permanently";
     case 302:
@@ -37,6 +38,8 @@ const char* ReasonPhrase(int status) {
       return "Method Not Allowed";
     case 413:
       return "Payload Too Large";
+    case 416:
+      return "Range Not Satisfiable";
     case 500:
       return "Internal Server Error";
     case 502:
@@ -73,16 +76,17 @@ bool SendGenerated(Connection& conn, std::uint64_t size, std::uint64_t to) {
 bool SendFileRange(Connection& conn, const HttpResponse& response, std::uint64_t to) {
   const int fd = ::open(response.file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  std::uint64_t from = 0;
+  std::uint64_t from = response.file_offset;
+  const std::uint64_t end = response.file_offset + to;
   bool ok = true;
   if (response.delivery.corrupt_first_byte && to > 0) {
     char first = 0;
-    ok = ::pread(fd, &first, 1, 0) == 1;
+    ok = ::pread(fd, &first, 1, static_cast<off_t>(from)) == 1;
     first = static_cast<char>(first ^ 0xFF);
     ok = ok && conn.Write(std::string_view(&first, 1));
-    from = 1;
+    ++from;
   }
-  ok = ok && conn.SendFile(fd, from, to - from);
+  ok = ok && conn.SendFile(fd, from, end - from);
   ::close(fd);
   return ok;
 }
@@ -117,7 +121,11 @@ bool SendEndless(Connection& conn) {
 std::string LoadBody(const HttpResponse& response) {
   if (response.file.empty()) return response.body;
   std::ifstream in(response.file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  in.seekg(static_cast<std::streamoff>(response.file_offset));
+  std::string body(response.file_size, '\0');
+  in.read(body.data(), static_cast<std::streamsize>(body.size()));
+  body.resize(static_cast<std::size_t>(in.gcount()));
+  return body;
 }
 
 bool SendDripping(Connection& conn, const HttpResponse& response) {
@@ -140,6 +148,29 @@ bool SendBody(Connection& conn, const HttpResponse& response, std::uint64_t to) 
   return conn.Write(body);
 }
 
+bool Cuts(const Delivery& delivery) {
+  return delivery.kind == Delivery::Kind::kTruncate || delivery.kind == Delivery::Kind::kDrop;
+}
+
+// Everything after the head; returns true when the connection may carry another request.
+bool WriteBody(Connection& conn, const HttpResponse& response, std::uint64_t length,
+               bool keep_alive) {
+  const Delivery& delivery = response.delivery;
+  if (delivery.kind == Delivery::Kind::kEndless) return SendEndless(conn);
+  if (delivery.kind == Delivery::Kind::kDrip) return SendDripping(conn, response) && keep_alive;
+  if (delivery.kind == Delivery::Kind::kStall && !Pause(conn, delivery.stall_ms)) return false;
+
+  const std::uint64_t to =
+      Cuts(delivery) ? std::min(length, delivery.cut_at.value_or(length / 2)) : length;
+  const bool sent = SendBody(conn, response, to);
+  if (delivery.kind == Delivery::Kind::kDrop) {
+    conn.Abort();
+    return false;
+  }
+  if (!keep_alive) conn.Close();
+  return sent && keep_alive;
+}
+
 }  // namespace
 
 std::uint64_t HttpResponse::BodyLength() const {
@@ -148,13 +179,11 @@ std::uint64_t HttpResponse::BodyLength() const {
   return body.size();
 }
 
-bool WriteResponse(Connection& conn, const HttpResponse& response) {
+bool WriteResponse(Connection& conn, const HttpResponse& response, std::uint64_t& body_bytes) {
+  body_bytes = 0;
   const std::uint64_t length = response.BodyLength();
-  const Delivery& delivery = response.delivery;
-  const bool cut =
-      delivery.kind == Delivery::Kind::kTruncate || delivery.kind == Delivery::Kind::kDrop;
-  const bool endless = delivery.kind == Delivery::Kind::kEndless;
-  const bool keep_alive = !response.close && !cut && !endless;
+  const bool endless = response.delivery.kind == Delivery::Kind::kEndless;
+  const bool keep_alive = !response.close && !Cuts(response.delivery) && !endless;
 
   std::string head =
       "HTTP/1.1 " + std::to_string(response.status) + " " + ReasonPhrase(response.status) + "\r\n";
@@ -163,20 +192,14 @@ bool WriteResponse(Connection& conn, const HttpResponse& response) {
                   : "Content-Length: " + std::to_string(length) + "\r\n";
   for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
   head += keep_alive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
-  if (!conn.Write(head)) return false;
+  if (!Pause(conn, response.link.latency_ms) || !conn.Write(head)) return false;
 
-  if (endless) return SendEndless(conn);
-  if (delivery.kind == Delivery::Kind::kDrip) return SendDripping(conn, response) && keep_alive;
-  if (delivery.kind == Delivery::Kind::kStall && !Pause(conn, delivery.stall_ms)) return false;
-
-  const std::uint64_t to = cut ? std::min(length, delivery.cut_at.value_or(length / 2)) : length;
-  const bool sent = SendBody(conn, response, to);
-  if (delivery.kind == Delivery::Kind::kDrop) {
-    conn.Abort();
-    return false;
-  }
-  if (!keep_alive) conn.Close();
-  return sent && keep_alive;
+  const std::uint64_t head_end = conn.BytesWritten();
+  conn.SetBandwidthCap(response.link.cap);
+  const bool again = WriteBody(conn, response, length, keep_alive);
+  conn.SetBandwidthCap(nullptr);
+  body_bytes = conn.BytesWritten() - head_end;
+  return again;
 }
 
 }  // namespace devbench::sim

@@ -14,13 +14,15 @@
 namespace devbench::sim {
 namespace {
 
-HttpResponse PlainError(int status, const std::string& text) {
+// Answers a request the server could not read, and closes; such requests are not logged.
+void Refuse(Connection& conn, int status, const std::string& text) {
   HttpResponse response;
   response.status = status;
   response.content_type = "text/plain;charset=UTF-8";
   response.body = text + "\n";
   response.close = true;
-  return response;
+  std::uint64_t body_bytes = 0;
+  WriteResponse(conn, response, body_bytes);
 }
 
 }  // namespace
@@ -115,17 +117,20 @@ void HttpServer::Serve(int fd, SSL_CTX* tls) {
       case ReadStatus::kClosed:
         return;
       case ReadStatus::kBadRequest:
-        WriteResponse(conn, PlainError(400, "malformed request"));
+        Refuse(conn, 400, "malformed request");
         return;
       case ReadStatus::kTooLarge:
-        WriteResponse(conn, PlainError(413, "request too large"));
+        Refuse(conn, 413, "request too large");
         return;
       case ReadStatus::kOk:
         break;
     }
     HttpResponse response = handler_(request);
     if (request.WantsClose()) response.close = true;
-    if (!WriteResponse(conn, response)) return;
+    std::uint64_t body_bytes = 0;
+    const bool again = WriteResponse(conn, response, body_bytes);
+    if (response.on_finished) response.on_finished(body_bytes);
+    if (!again) return;
   }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstdio>
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -9,8 +9,10 @@
 
 namespace devbench::sim {
 
-// requests.jsonl: one JSON object per request, written and flushed before the answer goes out,
-// so a test that has its answer can already read the line.
+// requests.jsonl: one JSON object per request, written before the answer goes out, so a test
+// can see a request that is still being answered (a stalled one, say). What only the end of the
+// answer tells - the body bytes that went out and when it ended - sits in fixed-width slots at
+// the end of the line, null until then and filled in place afterwards.
 class RequestLog {
  public:
   RequestLog() = default;
@@ -20,12 +22,16 @@ class RequestLog {
 
   bool Open(const std::filesystem::path& path, std::string& error);
   // route is the route name ("" for unknown paths), fault the applied fault's kind or "".
-  void Write(const HttpRequest& request, const std::string& route, int status,
-             const std::string& fault);
+  // Returns where the line's end slots lie, for Finish (-1 when nothing was written).
+  std::int64_t Write(const HttpRequest& request, const std::string& route, int status,
+                     const std::string& fault);
+  // Fills in the end slots of the line that Write placed there.
+  void Finish(std::int64_t slots, std::uint64_t body_bytes);
 
  private:
   std::mutex mutex_;
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;
+  std::uint64_t end_ = 0;
 };
 
 }  // namespace devbench::sim

@@ -54,6 +54,9 @@ Json::Value Settings::ToJson() const {
   node["expires_in"] = Json::Int64(expires_in);
   node["require_cookie"] = require_cookie;
   node["offer_version"] = offer_version;
+  node["range"] = range;
+  node["latency_ms"] = Json::Int64(latency_ms);
+  node["rate_kbps"] = Json::Int64(rate_kbps);
   return node;
 }
 
@@ -65,14 +68,26 @@ bool Settings::Merge(const Json::Value& node, std::string& error) {
   const Json::Value& expires = node["expires_in"];
   const Json::Value& cookie = node["require_cookie"];
   const Json::Value& offer = node["offer_version"];
+  const Json::Value& ranges = node["range"];
+  const Json::Value& latency = node["latency_ms"];
+  const Json::Value& rate = node["rate_kbps"];
+  const auto not_count = [](const Json::Value& value) {
+    return !value.isNull() && (!value.isIntegral() || value.asInt64() < 0);
+  };
   if ((!expires.isNull() && !expires.isIntegral()) || (!cookie.isNull() && !cookie.isBool()) ||
-      (!offer.isNull() && !offer.isString())) {
-    error = "expires_in must be an integer, require_cookie a boolean, offer_version a text";
+      (!offer.isNull() && !offer.isString()) || (!ranges.isNull() && !ranges.isBool()) ||
+      not_count(latency) || not_count(rate)) {
+    error =
+        "expires_in must be an integer, require_cookie and range booleans, offer_version a text, "
+        "latency_ms and rate_kbps integers of 0 or more";
     return false;
   }
   if (!expires.isNull()) expires_in = expires.asInt64();
   if (!cookie.isNull()) require_cookie = cookie.asBool();
   if (!offer.isNull()) offer_version = offer.asString();
+  if (!ranges.isNull()) range = ranges.asBool();
+  if (!latency.isNull()) latency_ms = latency.asInt64();
+  if (!rate.isNull()) rate_kbps = rate.asInt64();
   return true;
 }
 

@@ -19,6 +19,9 @@ struct Settings {
   std::int64_t expires_in = 7200;  // "expires_in" of every token grant, in seconds
   bool require_cookie = false;     // later update requests must send the session cookie back
   std::string offer_version;       // build offered by checks and packages; "" = newest in line
+  bool range = true;               // downloads answer Range headers
+  std::int64_t latency_ms = 0;     // every answer waits this long before its first byte
+  std::int64_t rate_kbps = 0;      // all answer bodies together stay under this; 0 = no cap
 
   Json::Value ToJson() const;
   // Takes the members present in node; false with error when one has the wrong type.

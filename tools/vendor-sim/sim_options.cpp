@@ -52,6 +52,14 @@ std::map<std::string_view, ValueSetter> ServeFlags(ServeOptions& o) {
          o.settings.offer_version = v;
          return true;
        }},
+      {"--latency-ms",
+       [&o](const std::string& v) {
+         return ParseNumber(v, o.settings.latency_ms) && o.settings.latency_ms >= 0;
+       }},
+      {"--rate-kbps",
+       [&o](const std::string& v) {
+         return ParseNumber(v, o.settings.rate_kbps) && o.settings.rate_kbps >= 0;
+       }},
       {"--faults",
        [&o](const std::string& v) {
          o.scenario_file = v;
@@ -93,6 +101,10 @@ const char* SimUsage() {
          "      --expires-in SECONDS            token lifetime in grants (default 7200)\n"
          "      --require-cookie                update requests must return the session cookie\n"
          "      --offer-version V               offer build V to every check and package request\n"
+         "      --no-range                      downloads ignore Range headers (always 200)\n"
+         "      --latency-ms N                  every answer waits N ms before its first byte\n"
+         "      --rate-kbps N                   all answer bodies share N kbit/s (1 kbit = 1000 "
+         "bit)\n"
          "      --faults FILE                   scenario file, re-read whenever it changes\n"
          "      --fault ROUTE:KIND[:VALUE]      a fault for ever (repeatable)\n"
          "  devbench-vendor-sim generate --files N --bytes M --out DIR [--version V] [--seed S]\n"
@@ -122,6 +134,10 @@ bool ParseSimOptions(int argc, char** argv, SimOptions& options, std::string& er
     }
     if (serving && arg == "--require-cookie") {
       options.serve.settings.require_cookie = true;
+      continue;
+    }
+    if (serving && arg == "--no-range") {
+      options.serve.settings.range = false;
       continue;
     }
     const auto flag = flags.find(arg);

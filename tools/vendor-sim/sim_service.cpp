@@ -2,8 +2,11 @@
 
 #include <json/json.h>
 
+#include <algorithm>
+#include <limits>
 #include <string_view>
 
+#include "tools/vendor-sim/byte_range.h"
 #include "tools/vendor-sim/json_answer.h"
 #include "tools/vendor-sim/manifest_builder.h"
 #include "tools/vendor-sim/route_handlers.h"
@@ -115,15 +118,18 @@ HttpResponse SimService::Handle(const HttpRequest& received) {
     redirected.target.erase(0, kRedirectedPrefix.size());
   }
   const HttpRequest& request = was_redirected ? redirected : received;
+  // The control routes steer the test; they stay off the emulated link.
   if (request.path.rfind("/__sim/", 0) == 0) {
     HttpResponse response = HandleControl(*this, request);
-    log_.Write(received, "control", response.status, "");
+    Log(received, "control", "", response);
     return response;
   }
+  const Settings settings = scenario_.CurrentSettings();
   const Route* route = FindRoute(request.path);
   if (route == nullptr) {
     HttpResponse response = TextAnswer(404, "not found");
-    log_.Write(received, "", response.status, "");
+    Emulate(settings, response);
+    Log(received, "", "", response);
     return response;
   }
   const std::string name(route->name);
@@ -139,10 +145,28 @@ HttpResponse SimService::Handle(const HttpRequest& received) {
       response = TextAnswer(500, std::string("internal error: ") + e.what());
     }
     if (fault) ApplyAnswerFault(*fault, name, response);
+    // After the faults, so that a cut, a stall or a flipped byte acts on the ranged body.
+    if (IsDownload(name) && request.method == "GET" && response.status == 200 &&
+        !response.file.empty() && !response.generated_size && settings.range) {
+      AnswerRange(request.Header("Range"), response);
+    }
   }
-  log_.Write(received, name, response.status,
-             fault ? std::string(FaultKindName(fault->kind)) : std::string());
+  Emulate(settings, response);
+  Log(received, name, fault ? std::string(FaultKindName(fault->kind)) : std::string(), response);
   return response;
+}
+
+void SimService::Log(const HttpRequest& received, const std::string& route,
+                     const std::string& fault, HttpResponse& response) {
+  const std::int64_t line = log_.Write(received, route, response.status, fault);
+  response.on_finished = [this, line](std::uint64_t body_bytes) { log_.Finish(line, body_bytes); };
+}
+
+void SimService::Emulate(const Settings& settings, HttpResponse& response) {
+  response.link.latency_ms = static_cast<int>(
+      std::min<std::int64_t>(settings.latency_ms, std::numeric_limits<int>::max()));
+  bandwidth_.SetRate(static_cast<std::uint64_t>(settings.rate_kbps));
+  response.link.cap = settings.rate_kbps > 0 ? &bandwidth_ : nullptr;
 }
 
 HttpResponse SimService::Redirect(const HttpRequest& request, const FaultRule& fault) const {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tools/vendor-sim/bandwidth_cap.h"
 #include "tools/vendor-sim/catalog.h"
 #include "tools/vendor-sim/digest_cache.h"
 #include "tools/vendor-sim/fault_rule.h"
@@ -52,6 +53,11 @@ class SimService {
   HttpResponse Dispatch(const std::string& route, const HttpRequest& request,
                         const FaultRule* fault);
   HttpResponse Redirect(const HttpRequest& request, const FaultRule& fault) const;
+  // Logs the request and has the answer fill in its log line once it is over.
+  void Log(const HttpRequest& received, const std::string& route, const std::string& fault,
+           HttpResponse& response);
+  // Puts the answer on the emulated link of the current settings.
+  void Emulate(const Settings& settings, HttpResponse& response);
 
   const Catalog& catalog_;
   Scenario& scenario_;
@@ -59,6 +65,7 @@ class SimService {
   TokenStore tokens_;
   DigestCache digests_;
   PackageCache packages_;
+  BandwidthCap bandwidth_;
   std::uint16_t http_port_ = 0;
   std::uint16_t https_port_ = 0;
 };

@@ -101,6 +101,57 @@ TEST_F(VendorSimTest, BodyThatIsNotUtf8IsLoggedAsBase64) {
   EXPECT_EQ(line["body_base64"].asString(), "//4AAQ==");
 }
 
+struct SentCase {
+  const char* name;
+  const char* range;  // "" sends none
+  const char* rule;   // a fault rule as JSON, or null
+  int status;
+  std::uint64_t sent_bytes;
+};
+
+// readme.txt has 27 bytes; "range not satisfiable\n" 22.
+const SentCase kSentCases[] = {
+    {"WholeFile", "", nullptr, 200, 27},
+    {"Range", "bytes=5-", nullptr, 206, 22},
+    {"TruncatedRange", "bytes=5-", R"({"route":"files","fault":"truncate","bytes":3})", 206, 3},
+    {"DroppedWholeFile", "", R"({"route":"files","fault":"drop","bytes":10})", 200, 10},
+    {"Unsatisfiable", "bytes=99-", nullptr, 416, 22},
+};
+
+class VendorSimSentBytesTest : public VendorSimTest,
+                               public ::testing::WithParamInterface<SentCase> {};
+
+TEST_P(VendorSimSentBytesTest, LogHasTheRangeTheStatusAndTheBodyBytesSent) {
+  const SentCase& c = GetParam();
+  const std::string token = SignIn();
+  if (c.rule != nullptr) SetFaults(std::string(R"({"faults":[)") + c.rule + "]}");
+  std::vector<std::string> extra;
+  if (*c.range != '\0') extra = {"-H", std::string("Range: ") + c.range};
+  Download(sim_->Https("/files/2.0.0.1/common/readme.txt"), token, extra);
+  const Json::Value line = sim_->FinishedLog().back();
+  EXPECT_EQ(line["route"].asString(), "files");
+  if (*c.range == '\0') {
+    EXPECT_TRUE(line["range"].isNull());
+  } else {
+    EXPECT_EQ(line["range"].asString(), c.range);
+  }
+  EXPECT_EQ(line["status"].asInt(), c.status);
+  EXPECT_EQ(line["sent_bytes"].asUInt64(), c.sent_bytes);
+  EXPECT_GE(line["finished"].asInt64(), line["time"].asInt64());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, VendorSimSentBytesTest, ::testing::ValuesIn(kSentCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VendorSimTest, LogLineOfAStalledAnswerIsThereBeforeItsEnd) {
+  SetFaults(R"({"faults":[{"route":"developer_info","fault":"stall","ms":20000}]})");
+  Curl({"--max-time", "1", sim_->Https("/developer/info.do")});
+  const Json::Value line = sim_->Log().back();
+  EXPECT_EQ(line["route"].asString(), "developer_info");
+  EXPECT_TRUE(line["sent_bytes"].isNull());
+  EXPECT_TRUE(line["finished"].isNull());
+}
+
 TEST_F(VendorSimTest, UnknownPathIsAnsweredAndLogged) {
   EXPECT_EQ(Curl({sim_->Http("/nothing/here")}).status, 404);
   EXPECT_EQ(sim_->Log().back()["route"].asString(), "");
