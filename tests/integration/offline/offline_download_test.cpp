@@ -174,17 +174,26 @@ TEST_F(OfflineDownloadTest, UpperCaseDigestNeverMatches) {
       << "the same bytes arrived; only the comparison differs";
 }
 
-TEST_F(OfflineDownloadTest, RetryAfterADroppedConnectionEndsWithThePackage) {
-  ASSERT_TRUE(
-      sim_.SetFaults(R"({"faults":[{"route":"package","fault":"drop","bytes":1000,"times":1}]})"));
-  const fs::path file = dir_ / "package.zip";
-  ASSERT_EQ(Download(file), ResultDownloadFailed);
-  EXPECT_EQ(fs::file_size(Partial(file, *task_)), 1000u) << "the part that arrived stays";
-  EXPECT_FALSE(fs::exists(file));
+TEST_F(OfflineDownloadTest, RetryAfterADroppedConnectionContinuesWhereItStopped) {
+  for (const bool serverHasRanges : {true, false}) {
+    SCOPED_TRACE(serverHasRanges ? "with ranges" : "without ranges");
+    ASSERT_TRUE(sim_.SetSettings(serverHasRanges ? R"({"range":true})" : R"({"range":false})"));
+    ASSERT_TRUE(sim_.SetFaults(
+        R"({"faults":[{"route":"package","fault":"drop","bytes":1000,"times":1}]})"));
+    const fs::path file = dir_ / (serverHasRanges ? "ranges.zip" : "whole.zip");
+    ASSERT_EQ(Download(file), ResultDownloadFailed);
+    EXPECT_EQ(fs::file_size(Partial(file, *task_)), 1000u) << "the part that arrived stays";
+    EXPECT_FALSE(fs::exists(file));
 
-  ASSERT_EQ(Download(file), ResultOk);
-  EXPECT_EQ(FileMd5Hex(file), task_->Package().digest);
-  EXPECT_FALSE(fs::exists(Partial(file, *task_)));
+    ASSERT_EQ(Download(file), ResultOk);
+    EXPECT_EQ(FileMd5Hex(file), task_->Package().digest);
+    EXPECT_FALSE(fs::exists(Partial(file, *task_)));
+    const Json::Value continued = sim_.FinishedLog().back();
+    EXPECT_EQ(continued["range"].asString(), "bytes=1000-");
+    EXPECT_EQ(continued["status"].asInt(), serverHasRanges ? 206 : 200);
+    EXPECT_EQ(continued["sent_bytes"].asUInt64() + (serverHasRanges ? 1000 : 0),
+              fs::file_size(file));
+  }
 }
 
 TEST_F(OfflineDownloadTest, AbandonedDownloadStopsAndReportsNothing) {

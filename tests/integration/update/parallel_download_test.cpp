@@ -86,18 +86,24 @@ class ParallelDownloadTest : public test::AccountFixture {
     return context.updateResult;
   }
 
+  static fs::path Served(int index) {
+    return GeneratedCatalog() / "versions" / "2.0.0.0" / "common" / "data" / "d0000" /
+           FileName(index);
+  }
   fs::path Downloaded(int index) const { return download_ / "data" / "d0000" / FileName(index); }
+  fs::path Installed(int index) const { return install_ / "data" / "d0000" / FileName(index); }
   fs::path Partial(int index) const {
-    const fs::path served =
-        GeneratedCatalog() / "versions" / "2.0.0.0" / "common" / "data" / "d0000" / FileName(index);
-    return PartialDownload(Downloaded(index), FileMd5Hex(served)).PartPath();
+    return PartialDownload(Downloaded(index), FileMd5Hex(Served(index))).PartPath();
   }
 
-  // The file requests of one file, in order.
+  // The requests for one file, in order, once their answers are over.
   std::vector<Json::Value> FileRequests(int index) const {
     std::vector<Json::Value> found;
-    for (const Json::Value& r : Requests("files")) {
-      if (r["path"].asString().find(FileName(index)) != std::string::npos) found.push_back(r);
+    for (const Json::Value& r : sim_.FinishedLog()) {
+      if (r["route"].asString() == "files" &&
+          r["path"].asString().find(FileName(index)) != std::string::npos) {
+        found.push_back(r);
+      }
     }
     return found;
   }
@@ -167,6 +173,67 @@ TEST_F(ParallelDownloadTest, CancellingLetsRunningTransfersFinishAndStartsNoMore
   }
   EXPECT_GE(started, 1);
   EXPECT_LE(started, kConnections) << "nothing starts once the flag is up";
+}
+
+struct ResumeCase {
+  const char* name;
+  bool serverHasRanges;
+  int continuedWith;  // the status of the second attempt's answer
+};
+
+class ResumeTest : public ParallelDownloadTest, public ::testing::WithParamInterface<ResumeCase> {};
+
+TEST_P(ResumeTest, ACutFileIsContinuedWhereItStopped) {
+  if (!GetParam().serverHasRanges) {
+    ASSERT_TRUE(sim_.SetSettings(R"({"range":false})"));
+  }
+  ASSERT_TRUE(sim_.SetFaults(
+      R"({"faults":[{"route":"files","fault":"drop","bytes":10000,"times":1,"match":")" +
+      FileName(5) + R"("}]})"));
+  UpdateContext first;
+  ASSERT_EQ(CheckAndUpdate(first), ResultDownloadFailed);
+  ASSERT_TRUE(fs::exists(Partial(5)));
+  const std::uintmax_t kept = fs::file_size(Partial(5));
+  EXPECT_LE(kept, 10000u);
+  ASSERT_GT(kept, 0u) << "the bytes that arrived stay";
+
+  UpdateContext second;
+  ASSERT_EQ(CheckAndUpdate(second), ResultOk) << second.updateFailText;
+  EXPECT_EQ(ReadFileBytes(Installed(5)), ReadFileBytes(Served(5)));
+  const std::vector<Json::Value> requests = FileRequests(5);
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1]["range"].asString(), "bytes=" + std::to_string(kept) + "-");
+  EXPECT_EQ(requests[1]["status"].asInt(), GetParam().continuedWith);
+  const std::uintmax_t size = fs::file_size(Served(5));
+  EXPECT_EQ(requests[1]["sent_bytes"].asUInt64(), GetParam().serverHasRanges ? size - kept : size);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ResumeTest,
+                         ::testing::Values(ResumeCase{"WithRanges", true, 206},
+                                           ResumeCase{"WithoutRanges", false, 200}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ParallelDownloadTest, WhatAnotherBuildLeftIsNeverContinuedAndTheDigestDecides) {
+  // An older build's copy under the final name, a partial file of another version, and a
+  // partial under this version's name whose bytes are wrong all the same.
+  WriteFileBytes(Downloaded(2), "the older build of this file");
+  const fs::path otherVersion = Downloaded(4).string() + ".0123456789abcdef0123456789abcdef.part";
+  WriteFileBytes(otherVersion, std::string(5000, 'o'));
+  WriteFileBytes(Partial(6), std::string(5000, 'x'));
+
+  UpdateContext context;
+  ASSERT_EQ(CheckAndUpdate(context), ResultOk) << context.updateFailText;
+  for (int index : {2, 4, 6}) {
+    EXPECT_EQ(ReadFileBytes(Installed(index)), ReadFileBytes(Served(index))) << FileName(index);
+  }
+  ASSERT_EQ(FileRequests(2).size(), 1u);
+  EXPECT_TRUE(FileRequests(2)[0]["range"].isNull());
+  ASSERT_EQ(FileRequests(4).size(), 1u);
+  EXPECT_TRUE(FileRequests(4)[0]["range"].isNull()) << "another version's partial is left alone";
+  const std::vector<Json::Value> sixth = FileRequests(6);
+  ASSERT_EQ(sixth.size(), 2u) << "continued, found wrong by its digest, fetched whole";
+  EXPECT_EQ(sixth[0]["range"].asString(), "bytes=5000-");
+  EXPECT_TRUE(sixth[1]["range"].isNull());
 }
 
 }  // namespace
