@@ -163,6 +163,8 @@ bool WriteBody(Connection& conn, const HttpResponse& response, std::uint64_t len
   const std::uint64_t to =
       Cuts(delivery) ? std::min(length, delivery.cut_at.value_or(length / 2)) : length;
   const bool sent = SendBody(conn, response, to);
+  // A cut that comes late: the client holds part of the body for a while first.
+  if (Cuts(delivery) && delivery.stall_ms > 0 && !Pause(conn, delivery.stall_ms)) return false;
   if (delivery.kind == Delivery::Kind::kDrop) {
     conn.Abort();
     return false;

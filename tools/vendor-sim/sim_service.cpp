@@ -77,10 +77,12 @@ void ApplyAnswerFault(const FaultRule& fault, std::string_view route, HttpRespon
     case FaultKind::kTruncate:
       response.delivery.kind = Delivery::Kind::kTruncate;
       response.delivery.cut_at = fault.bytes;
+      response.delivery.stall_ms = fault.ms;
       break;
     case FaultKind::kDrop:
       response.delivery.kind = Delivery::Kind::kDrop;
       response.delivery.cut_at = fault.bytes;
+      response.delivery.stall_ms = fault.ms;
       break;
     case FaultKind::kStall:
       response.delivery.kind = Delivery::Kind::kStall;

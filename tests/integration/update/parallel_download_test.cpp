@@ -145,11 +145,12 @@ TEST_F(ParallelDownloadTest, EveryProgressLineLandsInItsOwnFilesRow) {
 }
 
 TEST_F(ParallelDownloadTest, TheFirstFailingFileInListOrderDecidesAndNothingIsInstalled) {
+  // File 3 fails late, long after file 4 failed at once: the report still names file 3.
   ASSERT_TRUE(sim_.SetFaults(R"({"faults":[
-      {"route":"files","fault":"drop","bytes":100,"match":")" +
+      {"route":"files","fault":"drop","bytes":100,"ms":1500,"match":")" +
                              FileName(3) + R"("},
       {"route":"files","fault":"status","status":404,"match":")" +
-                             FileName(9) + R"("}]})"));
+                             FileName(4) + R"("}]})"));
   UpdateContext context;
   EXPECT_EQ(CheckAndUpdate(context), ResultDownloadFailed);
   EXPECT_EQ(context.updateFailText, "data/d0000/" + FileName(3) + "下载失败");
@@ -180,6 +181,8 @@ struct ResumeCase {
   bool serverHasRanges;
   int continuedWith;  // the status of the second attempt's answer
 };
+
+void PrintTo(const ResumeCase& c, std::ostream* os) { *os << c.name; }
 
 class ResumeTest : public ParallelDownloadTest, public ::testing::WithParamInterface<ResumeCase> {};
 
