@@ -44,7 +44,7 @@ const std::array<ConfigKey, 19> kKeys = [] {
       {"access_token", &V::access_token, nullptr, {}},
       {"refresh_token", &V::refresh_token, nullptr, {}},
       {"access_token_end_time", nullptr, &V::access_token_end_time, {}},
-      {"connections", nullptr, &V::connections, "6", "DOWNLOAD"},
+      {"connections", nullptr, &V::connections, "12", "DOWNLOAD"},
   }};
 }();
 

@@ -38,7 +38,9 @@ struct ConfigValues {
   std::string refresh_token;
   std::int32_t access_token_end_time = 0;
   // Section DOWNLOAD: how many update files are fetched at once (1 fetches them one by one).
-  std::int32_t connections = 6;
+  // Each file waits one round trip before its first byte; with a dozen under way, files of a few
+  // hundred KB keep a 50 MB/s link with 30 ms round trips busy, and more gain next to nothing.
+  std::int32_t connections = 12;
 
   DeveloperIdentity Identity() const;
   void SetIdentity(const DeveloperIdentity& identity);

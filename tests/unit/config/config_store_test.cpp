@@ -82,7 +82,7 @@ TEST_F(ConfigStoreTest, MissingFileIsCreatedAndFirstSaveWritesEveryKeyInOrder) {
       text.find("client_id=QNxdyWLvSS5vgNyasaCmSAZhOZZjCEO8ERonuOJiXZ0tGXDeMNSsQGOqZXKjIEVcDH=="),
       std::string::npos);
   EXPECT_NE(text.find("openToolHotKey=ALT+B"), std::string::npos);
-  EXPECT_NE(text.find("connections=6"), std::string::npos);
+  EXPECT_NE(text.find("connections=12"), std::string::npos);
 }
 
 TEST_F(ConfigStoreTest, EmptyServiceAddressFallsBackAndReachesTheFileOnSave) {
