@@ -152,6 +152,7 @@ TEST_P(TrayExitTest, EndsTheProcessAndSavesTheConfiguration) {
       "access_token",
       "refresh_token",
       "access_token_end_time",
+      "connections",
   };
   EXPECT_EQ(KeysOfIniFile(ConfigFile()), saveOrder);
   EXPECT_FALSE(std::filesystem::exists(runtimeFolder_ / "TARNDEVBENCHMAINFRAME"));
