@@ -15,10 +15,12 @@
 #include <thread>
 
 #include "app/main_frame_work.h"
+#ifdef DEVBENCH_TEST_HOOKS
 #include "app/test_script.h"
 #include "config/config_store.h"
 #include "core/log.h"
 #include "platform/crash_handler.h"
+#endif
 #include "ui/main_window.h"
 #include "ui/qt_text.h"
 
@@ -64,6 +66,7 @@ void SaveScreenshot(const CMainFrameWork& frame, const std::filesystem::path& fi
   std::fprintf(stderr, "devbench: screenshot of the main window saved to %s\n", file.c_str());
 }
 
+#ifdef DEVBENCH_TEST_HOOKS
 void CrashOnWorker() {
   std::thread([] {
     platform::PrepareThreadForCrashReports();
@@ -83,6 +86,7 @@ void KeepWorkerBusy() {
     }
   }).detach();
 }
+#endif
 
 }  // namespace
 
@@ -93,11 +97,13 @@ void ArmDiagnosticHooks(CMainFrameWork& frame) {
   if (const std::string file = Environment("DEVBENCH_SCREENSHOT"); !file.empty()) {
     QTimer::singleShot(kScreenshotDelayMs, [&frame, file] { SaveScreenshot(frame, file); });
   }
+#ifdef DEVBENCH_TEST_HOOKS
   if (Environment("DEVBENCH_TEST_CRASH_WORKER") == "1") QTimer::singleShot(0, CrashOnWorker);
   if (Environment("DEVBENCH_TEST_BUSY_WORKER") == "1") QTimer::singleShot(0, KeepWorkerBusy);
   if (const std::string file = Environment("DEVBENCH_TEST_SCRIPT"); !file.empty()) {
     PlayTestScript(file);
   }
+#endif
 }
 
 }  // namespace devbench

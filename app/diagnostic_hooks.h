@@ -18,6 +18,9 @@ class CMainFrameWork;
 //                                see the process end cleanly under it.
 //   DEVBENCH_TEST_SCRIPT=<file>  plays a user's steps from the file (see test_script.h).
 //
+// The DEVBENCH_TEST_* switches exist only in builds with the CMake option DEVBENCH_TEST_HOOKS
+// (the default); the packaged program leaves them out, so no environment can crash or script it.
+//
 // Both files are written under a temporary name and renamed, so a poller never reads half of
 // one.
 void ArmDiagnosticHooks(CMainFrameWork& frame);

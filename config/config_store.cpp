@@ -128,7 +128,7 @@ void CConfigStore::SetDeveloperIdentity(const DeveloperIdentity& identity) {
 int CConfigStore::ApplyAutoStart() {
   if (const std::error_code error = Save()) return error.value();
   const bool enabled = Values().bBootAutoStart != 0;
-  return platform::WriteAutostartEntry(platform::ExecutablePath(), enabled);
+  return platform::WriteAutostartEntry(platform::TrayProgramPath(), enabled);
 }
 
 void CConfigStore::SetPrompts(Prompts* prompts) {

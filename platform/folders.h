@@ -45,4 +45,8 @@ std::filesystem::path DesktopFolder();
 // does that), the path of the file now there.
 std::filesystem::path ExecutablePath();
 
+// The tray program devbench. It lies beside each of our executables (bin/ of a build and of an
+// installation), so devbench-cli names it too when it writes the autostart entry.
+std::filesystem::path TrayProgramPath();
+
 }  // namespace devbench::platform

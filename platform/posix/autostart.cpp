@@ -59,6 +59,9 @@ int WriteAutostartEntry(const std::filesystem::path& executable, bool enabled) {
 
   std::string entry = "[Desktop Entry]\nType=Application\nName=devbench\n";
   entry += "Exec=" + EntryValue(ExecArgument(executable.string()) + " -hide") + "\n";
+  // Once the program is removed (its package uninstalled) the session skips the entry instead of
+  // failing to start it at every login.
+  entry += "TryExec=" + EntryValue(executable.string()) + "\n";
   entry += std::string("X-GNOME-Autostart-enabled=") + (enabled ? "true" : "false") + "\n";
   // Switched off, the entry stays and says so, as the Run value stays with an empty text.
   if (!enabled) entry += "Hidden=true\n";

@@ -100,4 +100,6 @@ std::filesystem::path ExecutablePath() {
   return path;
 }
 
+std::filesystem::path TrayProgramPath() { return ExecutablePath().parent_path() / "devbench"; }
+
 }  // namespace devbench::platform

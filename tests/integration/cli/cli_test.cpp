@@ -122,6 +122,17 @@ TEST_F(CliTest, EachKindOfFailureHasItsExitCodeAndText) {
   EXPECT_NE(offline.output.find("网络超时"), std::string::npos) << offline.output;
 }
 
+TEST_F(CliTest, StartingWithTheSystemStartsTheTrayProgram) {
+  const std::filesystem::path folder = dir_ / "autostart";
+  ASSERT_EQ(Cli("config set bBootAutoStart 1", "DEVBENCH_AUTOSTART_DIR='" + folder.string() + "' ")
+                .exitCode,
+            0);
+  // The entry names devbench beside devbench-cli, not the program that wrote it.
+  const std::filesystem::path tray = std::filesystem::path(DEVBENCH_CLI).parent_path() / "devbench";
+  const std::string entry = ReadFileBytes(folder / "devbench.desktop");
+  EXPECT_NE(entry.find("\nExec=" + tray.string() + " -hide\n"), std::string::npos) << entry;
+}
+
 TEST_F(CliTest, QuestionsWithoutATerminalFailClearly) {
   ASSERT_EQ(Login().exitCode, 0);
   ASSERT_EQ(Cli("config set install_path ''").exitCode, 0);

@@ -29,7 +29,8 @@ TEST_F(AutostartTest, SwitchedOnStartsHidden) {
   ASSERT_EQ(WriteAutostartEntry("/opt/tarnvale/devbench", true), 0);
   EXPECT_EQ(ReadFileBytes(entry_),
             "[Desktop Entry]\nType=Application\nName=devbench\n"
-            "Exec=/opt/tarnvale/devbench -hide\nX-GNOME-Autostart-enabled=true\n");
+            "Exec=/opt/tarnvale/devbench -hide\nTryExec=/opt/tarnvale/devbench\n"
+            "X-GNOME-Autostart-enabled=true\n");
   struct stat info {};
   ASSERT_EQ(stat(entry_.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0644u);
@@ -40,16 +41,18 @@ TEST_F(AutostartTest, SwitchedOffTheEntryStaysHidden) {
   ASSERT_EQ(WriteAutostartEntry("/opt/tarnvale/devbench", false), 0);
   EXPECT_EQ(ReadFileBytes(entry_),
             "[Desktop Entry]\nType=Application\nName=devbench\n"
-            "Exec=/opt/tarnvale/devbench -hide\nX-GNOME-Autostart-enabled=false\nHidden=true\n");
+            "Exec=/opt/tarnvale/devbench -hide\nTryExec=/opt/tarnvale/devbench\n"
+            "X-GNOME-Autostart-enabled=false\nHidden=true\n");
   EXPECT_FALSE(std::filesystem::exists(folder_ / "devbench.desktop.new"));
 }
 
 TEST_F(AutostartTest, QuotesAnExecutablePathThatNeedsIt) {
   // Quoted by the Exec rules (\" and \\ inside quotes, %% for %), then \\ once more for the
-  // string escapes of the file format.
+  // string escapes of the file format; TryExec gets the string escapes only.
   ASSERT_EQ(WriteAutostartEntry("/opt/my tools/100%/\"dev\\bench\"", true), 0);
   EXPECT_NE(ReadFileBytes(entry_).find(
-                "\nExec=\"/opt/my tools/100%%/\\\\\"dev\\\\\\\\bench\\\\\"\" -hide\n"),
+                "\nExec=\"/opt/my tools/100%%/\\\\\"dev\\\\\\\\bench\\\\\"\" -hide\n"
+                "TryExec=/opt/my tools/100%/\"dev\\\\bench\"\n"),
             std::string::npos)
       << ReadFileBytes(entry_);
 }

@@ -1,0 +1,53 @@
+# bash completion for devbench-cli: its commands, switches and the keys of "config get/set".
+
+_devbench_cli() {
+  local cur prev
+  _init_completion || return
+
+  local commands="login logout whoami check update offline-download offline-import config"
+  local keys="install_path force_update sdk_version language_index bBootAutoStart openToolHotKey
+    client_id login_url query_developer_info_url check_sdk_update_url
+    upload_need_update_file_info_url download_offline_package_url vq_download_url deveoper_name
+    developer_id access_token refresh_token access_token_end_time"
+
+  # The words typed so far, without the switches and the version after --sdk-version, tell
+  # which command and which of its arguments this is.
+  local command="" argument=0 i
+  for ((i = 1; i < cword; i++)); do
+    case ${words[i]} in
+      --sdk-version) ((i++)) ;;
+      -*) ;;
+      *)
+        if [[ -z $command ]]; then
+          command=${words[i]}
+        else
+          ((argument++))
+        fi
+        ;;
+    esac
+  done
+  # The version after --sdk-version is free text.
+  [[ $prev == --sdk-version ]] && return
+
+  if [[ $cur == -* ]]; then
+    local switches="--json --help"
+    case $command in
+      check | update) switches+=" --sdk-version" ;;
+      offline-import) switches+=" --yes" ;;
+    esac
+    mapfile -t COMPREPLY < <(compgen -W "$switches" -- "$cur")
+    return
+  fi
+
+  case $command in
+    "") mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur") ;;
+    offline-download | offline-import) ((argument == 0)) && _filedir ;;
+    config)
+      if ((argument == 0)); then
+        mapfile -t COMPREPLY < <(compgen -W "get set" -- "$cur")
+      elif ((argument == 1)); then
+        mapfile -t COMPREPLY < <(compgen -W "$keys" -- "$cur")
+      fi
+      ;;
+  esac
+} && complete -F _devbench_cli devbench-cli
