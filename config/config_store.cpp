@@ -12,8 +12,6 @@
 namespace devbench {
 namespace {
 
-constexpr std::string_view kSection = "BASIC";
-
 void CreateFileWithFolders(const std::filesystem::path& file) {
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
@@ -42,7 +40,7 @@ void CConfigStore::Load() {
   const platform::IniFile file = platform::IniFile::Load(configFile_);
   ConfigValues loaded;
   for (const ConfigKey& key : ConfigKeys()) {
-    std::optional<std::string> text = file.Get(kSection, key.name);
+    std::optional<std::string> text = file.Get(key.section, key.name);
     if (!text) {
       // Absent keys keep their default; only an absent hot key falls back to "ALT+B", a present
       // but empty one means no hot key.
@@ -75,7 +73,7 @@ std::error_code CConfigStore::Save() {
   std::optional<platform::IniFile> file = platform::IniFile::TryLoad(configFile_, &error);
   if (file) {
     for (const ConfigKey& key : ConfigKeys()) {
-      file->Set(kSection, key.name, ConfigValueText(values_, key));
+      file->Set(key.section, key.name, ConfigValueText(values_, key));
     }
     // It holds the developer's tokens: nobody else may read it.
     error = file->Save(configFile_, platform::FileAccess::kPrivate);

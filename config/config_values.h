@@ -37,24 +37,37 @@ struct ConfigValues {
   std::string access_token;
   std::string refresh_token;
   std::int32_t access_token_end_time = 0;
+  // Section "BACKGROUND_CHECK": the silent check for a new build while the tray program runs.
+  std::int32_t background_check = 1;
+  std::int32_t first_check_seconds = 300;       // after the program started
+  std::int32_t check_interval_seconds = 86400;  // between two checks
 
   DeveloperIdentity Identity() const;
   void SetIdentity(const DeveloperIdentity& identity);
 };
 
-// One key of config.ini: its name, where it lives in ConfigValues, and the built-in value used
-// when the file has none or an empty one (only the service addresses and the client credential
-// have one).
+inline constexpr std::string_view kBasicSection = "BASIC";
+// A section of its own, so that [BASIC] keeps exactly the keys it always had.
+inline constexpr std::string_view kBackgroundCheckSection = "BACKGROUND_CHECK";
+
+// One key of config.ini: its section and name, where it lives in ConfigValues, and the built-in
+// value used when the file has none or an empty one (only the service addresses and the client
+// credential have one).
 struct ConfigKey {
+  std::string_view section;
   std::string_view name;
   std::string ConfigValues::*text = nullptr;
   std::int32_t ConfigValues::*number = nullptr;
   std::string_view builtIn;
 };
 
-// The eighteen keys in the order they are written to the file.
-const std::array<ConfigKey, 18>& ConfigKeys();
-const ConfigKey* FindConfigKey(std::string_view name);
+// The eighteen keys of [BASIC], then the three of [BACKGROUND_CHECK], in the order they are
+// written to the file.
+inline constexpr std::size_t kConfigKeyCount = 21;
+const std::array<ConfigKey, kConfigKeyCount>& ConfigKeys();
+// How the command line names a key: its name in [BASIC], "SECTION.name" elsewhere.
+std::string ConfigKeyPath(const ConfigKey& key);
+const ConfigKey* FindConfigKey(std::string_view path);
 
 // The value of `key` as the file holds it (integers as decimal text).
 std::string ConfigValueText(const ConfigValues& values, const ConfigKey& key);
