@@ -223,5 +223,21 @@ TEST_F(BackgroundCheckE2eTest, ClickingTheNotificationOpensTheUpdatePage) {
   EXPECT_TRUE(WaitUntil([&] { return ChecksSinceStart() == 2; }, kTimeout));
 }
 
+TEST_F(BackgroundCheckE2eTest, WithoutANotificationServiceTheTrayIconTellsAndOpensTheUpdatePage) {
+  // The bus runs, but nobody owns the notification service's name.
+  Prepare(1, 3600);
+  const auto app = Start("click btn_right_check_update\n");
+  ASSERT_TRUE(WaitUntil([&] { return LogLines("后台检查更新：有新版本 2.0.0.1") == 1; }, kTimeout));
+  // The tray icon's message is a window of its own beside the icon.
+  std::vector<std::string> message;
+  ASSERT_TRUE(WaitUntil([&] { return !(message = OpenWindows()).empty(); }, kTimeout));
+  ASSERT_EQ(message.size(), 1u);
+  EXPECT_FALSE(MainWindowVisible());
+
+  Xdotool({"mousemove", "--window", message[0], "20", "20", "click", "1"});
+  EXPECT_TRUE(WaitUntil([&] { return MainWindowVisible(); }, kTimeout));
+  EXPECT_TRUE(WaitUntil([&] { return ChecksSinceStart() == 2; }, kTimeout));
+}
+
 }  // namespace
 }  // namespace devbench::test
