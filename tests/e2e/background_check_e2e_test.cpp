@@ -1,4 +1,5 @@
 #include <json/reader.h>
+#include <sys/wait.h>
 
 #include <sstream>
 
@@ -237,6 +238,24 @@ TEST_F(BackgroundCheckE2eTest, WithoutANotificationServiceTheTrayIconTellsAndOpe
   Xdotool({"mousemove", "--window", message[0], "20", "20", "click", "1"});
   EXPECT_TRUE(WaitUntil([&] { return MainWindowVisible(); }, kTimeout));
   EXPECT_TRUE(WaitUntil([&] { return ChecksSinceStart() == 2; }, kTimeout));
+}
+
+TEST_F(BackgroundCheckE2eTest, TrayExitDoesNotWaitForAStalledCheck) {
+  ASSERT_TRUE(bus_.StartService());
+  Prepare(1, 3600);
+  ASSERT_TRUE(
+      sim_.SetFaults(R"({"faults":[{"route":"update_check","fault":"stall","ms":120000}]})"));
+  const auto app = Start();
+  ASSERT_TRUE(WaitUntil([&] { return ChecksSinceStart() == 1; }, kTimeout));
+  std::string icon;
+  ASSERT_TRUE(WaitUntil([&] { return IsInTray(icon = TrayIconWindow()); }, kTimeout));
+  ChooseTrayMenuItem(icon, 1, 2);
+
+  const std::optional<int> status = app->Wait(kTimeout);
+  ASSERT_TRUE(status) << "still running";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  EXPECT_TRUE(CrashReports().empty());
+  EXPECT_TRUE(bus_.Notifications().empty());
 }
 
 }  // namespace
