@@ -24,9 +24,9 @@ class GlobalHotKey;
 
 // What keeps the program reachable while no window is open: the tray icon and its menu, the
 // system-wide hot key, the listener that later starts of the program talk to, and the check for
-// a new build that runs now and then in the background. It owns the
-// main window, created the first time it is shown, and it ends the process, plainly or by an
-// elevated restart. Everything runs on the GUI thread except Send.
+// a new build that runs now and then in the background. It owns the main window, created the
+// first time it is shown, and it ends the process, plainly or by an elevated restart.
+// Everything runs on the GUI thread except Send.
 //
 // Ownership and the end of the process:
 // - The main window lives from its first showing until the process ends; it is hidden, never

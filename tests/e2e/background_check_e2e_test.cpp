@@ -1,5 +1,4 @@
 #include <json/reader.h>
-#include <sys/wait.h>
 
 #include <sstream>
 
@@ -247,13 +246,9 @@ TEST_F(BackgroundCheckE2eTest, TrayExitDoesNotWaitForAStalledCheck) {
       sim_.SetFaults(R"({"faults":[{"route":"update_check","fault":"stall","ms":120000}]})"));
   const auto app = Start();
   ASSERT_TRUE(WaitUntil([&] { return ChecksSinceStart() == 1; }, kTimeout));
-  std::string icon;
-  ASSERT_TRUE(WaitUntil([&] { return IsInTray(icon = TrayIconWindow()); }, kTimeout));
-  ChooseTrayMenuItem(icon, 1, 2);
+  ASSERT_NO_FATAL_FAILURE(ExitFromTray());
 
-  const std::optional<int> status = app->Wait(kTimeout);
-  ASSERT_TRUE(status) << "still running";
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  EXPECT_TRUE(EndsCleanly(*app));
   EXPECT_TRUE(CrashReports().empty());
   EXPECT_TRUE(bus_.Notifications().empty());
 }
