@@ -96,14 +96,16 @@ class BackgroundCheckE2eTest : public DevbenchE2eTest {
               0);
   }
 
-  std::unique_ptr<ChildProcess> Start(const std::string& script = {}) {
+  // Starts the program, hidden unless `args` say otherwise, playing `script`.
+  std::unique_ptr<ChildProcess> Start(const std::string& script = {},
+                                      const std::vector<std::string>& args = {"-hide"}) {
     requestsBefore_ = Requests("update_check");
     WriteFileBytes(root_ / "script", script);
     StartDisplay();
     std::unique_ptr<ChildProcess> app =
-        StartDevbench({"-hide"}, {{"CURL_CA_BUNDLE", sim_.ca_file().string()},
-                                  {"DBUS_SESSION_BUS_ADDRESS", bus_.Address()},
-                                  {"DEVBENCH_TEST_SCRIPT", (root_ / "script").string()}});
+        StartDevbench(args, {{"CURL_CA_BUNDLE", sim_.ca_file().string()},
+                             {"DBUS_SESSION_BUS_ADDRESS", bus_.Address()},
+                             {"DEVBENCH_TEST_SCRIPT", (root_ / "script").string()}});
     EXPECT_TRUE(WaitUntilReady());
     return app;
   }
@@ -237,6 +239,17 @@ TEST_F(BackgroundCheckE2eTest, WithoutANotificationServiceTheTrayIconTellsAndOpe
   Xdotool({"mousemove", "--window", message[0], "20", "20", "click", "1"});
   EXPECT_TRUE(WaitUntil([&] { return MainWindowVisible(); }, kTimeout));
   EXPECT_TRUE(WaitUntil([&] { return ChecksSinceStart() == 2; }, kTimeout));
+}
+
+TEST_F(BackgroundCheckE2eTest, StaysAwayWhileTheUpdatePageHasACheckOnScreen) {
+  ASSERT_TRUE(bus_.StartService());
+  Prepare(1, 1);
+  // The window opens at start; the user checks, and the offered build stays on screen.
+  const auto app = Start("click btn_left_check_update\nclick btn_right_check_update\n", {});
+  ASSERT_TRUE(WaitUntil([&] { return LogLines("后台检查更新：跳过（窗口正在检测或更新）") >= 2; },
+                        kTimeout));
+  // The user's check, and at most one background check from before the user's.
+  EXPECT_LE(ChecksSinceStart(), 2u);
 }
 
 TEST_F(BackgroundCheckE2eTest, TrayExitDoesNotWaitForAStalledCheck) {
