@@ -1,6 +1,7 @@
 #include "update/background_check.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "account/cloud_account.h"
 #include "core/log.h"
@@ -36,10 +37,23 @@ std::string ResultText(ResultCode result) {
   return text;
 }
 
+// Why no check may be made with these settings, or nullopt when one may.
+std::optional<std::string> CheckObstacle(const ConfigValues& values) {
+  if (values.access_token.empty() && values.refresh_token.empty()) return "未登录";
+  // Without an installed build every check would offer the first installation.
+  if (values.sdk_version.empty() || values.install_path.empty()) return "未安装SDK";
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::path(values.install_path) / kManifestFileName,
+                               ec)) {
+    return "未安装SDK";
+  }
+  return std::nullopt;
+}
+
 BackgroundCheckOutcome Check(CConfigStore& store, const Clock& clock,
                              const std::filesystem::path& downloadFolder) {
   const ConfigValues values = store.Values();
-  if (std::optional<std::string> obstacle = BackgroundCheckObstacle(values)) {
+  if (std::optional<std::string> obstacle = CheckObstacle(values)) {
     return Skipped(std::move(*obstacle));
   }
   {
@@ -74,18 +88,6 @@ BackgroundCheckOutcome Check(CConfigStore& store, const Clock& clock,
 }
 
 }  // namespace
-
-std::optional<std::string> BackgroundCheckObstacle(const ConfigValues& values) {
-  if (values.access_token.empty() && values.refresh_token.empty()) return "未登录";
-  // Without an installed build every check would offer the first installation.
-  if (values.sdk_version.empty() || values.install_path.empty()) return "未安装SDK";
-  std::error_code ec;
-  if (!std::filesystem::exists(std::filesystem::path(values.install_path) / kManifestFileName,
-                               ec)) {
-    return "未安装SDK";
-  }
-  return std::nullopt;
-}
 
 BackgroundCheckOutcome RunBackgroundCheck(CConfigStore& store, const Clock& clock,
                                           const std::filesystem::path& downloadFolder) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "account/clock.h"
@@ -22,16 +21,12 @@ struct BackgroundCheckOutcome {
   std::string reason;  // a log text, not shown to the user
 };
 
-// Why no check may be made with these settings (not signed in, no SDK installed through us), or
-// nullopt when one may.
-std::optional<std::string> BackgroundCheckObstacle(const ConfigValues& values);
-
 // The check the tray program makes now and then, on a worker thread. It asks the update service
 // as the update page does, but it is silent: nobody is asked anything (a token that cannot be
 // renewed without a sign-in skips the check), no session cookie is kept, and no setting changes
-// except the tokens of a renewal, which are stored as every renewal stores them. While an update
-// or an import runs (`downloadFolder` names the lock they hold) it is skipped. Writes its log
-// line.
+// except the tokens of a renewal, which are stored as every renewal stores them. It is skipped
+// when nobody is signed in, when no SDK was installed through us, and while an update or an
+// import runs (`downloadFolder` names the lock they hold). Writes its log line.
 BackgroundCheckOutcome RunBackgroundCheck(CConfigStore& store, const Clock& clock,
                                           const std::filesystem::path& downloadFolder);
 
