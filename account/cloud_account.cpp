@@ -5,8 +5,9 @@
 
 namespace devbench {
 
-CloudAccount::CloudAccount(CConfigStore& store, const Clock& clock, MessageSink* frame)
-    : store_(store), clock_(clock), frame_(frame) {}
+CloudAccount::CloudAccount(CConfigStore& store, const Clock& clock, MessageSink* frame,
+                           Prompts* prompts)
+    : store_(store), clock_(clock), frame_(frame), prompts_(prompts) {}
 
 ResultCode CloudAccount::RequestToken(const std::string& name, const std::string& password,
                                       DeveloperIdentity& target) const {
@@ -77,7 +78,7 @@ ResultCode CloudAccount::GetValidAccessToken(std::string& token) const {
     return refreshed;
   }
 
-  Prompts* prompts = store_.GetPrompts();
+  Prompts* prompts = prompts_ != nullptr ? prompts_ : store_.GetPrompts();
   const std::optional<DeveloperIdentity> signedIn =
       prompts ? prompts->AskLogin(stored.name) : std::nullopt;
   if (!signedIn) return refreshed;

@@ -15,9 +15,10 @@ namespace devbench {
 class CloudAccount {
  public:
   // `frame` hears that the stored identity changed after a sign-in asked for by a worker; it may
-  // be null.
-  CloudAccount(CConfigStore& store, const Clock& clock = LocalClock(),
-               MessageSink* frame = nullptr);
+  // be null. `prompts` answers the sign-in question in place of the store's (a check nobody asked
+  // for must not open the login dialog); null means the store's.
+  CloudAccount(CConfigStore& store, const Clock& clock = LocalClock(), MessageSink* frame = nullptr,
+               Prompts* prompts = nullptr);
 
   // Password grant; on success sets target's tokens and end time.
   ResultCode RequestToken(const std::string& name, const std::string& password,
@@ -40,6 +41,7 @@ class CloudAccount {
   CConfigStore& store_;
   const Clock& clock_;
   MessageSink* frame_;
+  Prompts* prompts_;
 };
 
 }  // namespace devbench

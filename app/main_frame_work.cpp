@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "account/http_request.h"
+#include "app/background_update_check.h"
 #include "app/dialog_actions.h"
 #include "app/global_hot_key.h"
 #include "config/config_store.h"
@@ -69,6 +70,8 @@ CMainFrameWork::~CMainFrameWork() {
   // both are hidden and left in place instead.
   if (mainWindow_) mainWindow_->hide();
   static_cast<void>(mainWindow_.release());
+  // Its thread may still be checking and reports to it when done.
+  static_cast<void>(backgroundCheck_.release());
   static_cast<void>(dialogs_.release());
   static_cast<void>(prompts_.release());
   static_cast<void>(account_.release());
@@ -91,6 +94,14 @@ void CMainFrameWork::Initialise() {
   });
   RegisterOpenToolHotKey();
   AddTrayIcon();
+  BackgroundUpdateCheck::Hooks hooks;
+  hooks.windowBusy = [this] { return mainWindow_ && mainWindow_->UpdateAreaBusy(); };
+  hooks.openUpdatePage = [this] {
+    ShowMainWindow();
+    mainWindow_->OpenUpdateArea();
+  };
+  backgroundCheck_ = std::make_unique<BackgroundUpdateCheck>(store, *trayIcon_, std::move(hooks));
+  backgroundCheck_->Start();
 }
 
 void CMainFrameWork::Listen() {

@@ -15,6 +15,7 @@ class QSystemTrayIcon;
 
 namespace devbench {
 
+class BackgroundUpdateCheck;
 class CDialogActions;
 class CDlgMain;
 class CloudAccount;
@@ -22,14 +23,17 @@ class GuiPrompts;
 class GlobalHotKey;
 
 // What keeps the program reachable while no window is open: the tray icon and its menu, the
-// system-wide hot key, and the listener that later starts of the program talk to. It owns the
-// main window, created the first time it is shown, and it ends the process, plainly or by an
-// elevated restart. Everything runs on the GUI thread except Send.
+// system-wide hot key, the listener that later starts of the program talk to, and the check for
+// a new build that runs now and then in the background. It owns the main window, created the
+// first time it is shown, and it ends the process, plainly or by an elevated restart.
+// Everything runs on the GUI thread except Send.
 //
 // Ownership and the end of the process:
 // - The main window lives from its first showing until the process ends; it is hidden, never
 //   destroyed. Each dialog belongs to the code that runs it (ModalDialog), which alone deletes
 //   it, after its exec() has returned.
+// - The background check's thread reports by a queued call and is never waited for; its object
+//   is left in place like the main window.
 // - Workers belong to their windows and report through synchronous sends. The exit path never
 //   waits for a worker: it first marks the process as ending, after which every send returns at
 //   once, then hides the windows, saves the configuration, closes the log and ends the process.
@@ -52,8 +56,8 @@ class CMainFrameWork : public QObject, public MessageSink {
   CMainFrameWork(const CMainFrameWork&) = delete;
   CMainFrameWork& operator=(const CMainFrameWork&) = delete;
 
-  // Starts listening (the single-instance lock must be ours), registers the hot key and adds the
-  // tray icon. Once, at start.
+  // Starts listening (the single-instance lock must be ours), registers the hot key, adds the
+  // tray icon and arms the background check. Once, at start.
   void Initialise();
 
   // Shows, restores and activates the main window, creating it the first time.
@@ -98,6 +102,7 @@ class CMainFrameWork : public QObject, public MessageSink {
   std::unique_ptr<QMenu> trayMenu_;
   std::unique_ptr<QSystemTrayIcon> trayIcon_;
   std::unique_ptr<CDlgMain> mainWindow_;
+  std::unique_ptr<BackgroundUpdateCheck> backgroundCheck_;
 };
 
 }  // namespace devbench

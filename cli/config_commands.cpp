@@ -20,7 +20,7 @@ int RunConfig(CliSession& session) {
       // in, so only a script that asks for one by name gets it.
       const bool secret = key.name == "access_token" || key.name == "refresh_token";
       const std::string value = ConfigValueText(values, key);
-      session.printer.Info(std::string(key.name) + "=" +
+      session.printer.Info(ConfigKeyPath(key) + "=" +
                            (secret && !value.empty() ? "<hidden>" : value));
     }
     return kExitOk;

@@ -12,9 +12,8 @@
 
 namespace devbench {
 
-// The one holder of what the program remembers between runs: config.ini in
-// <app data>/tarnvale/sdk/. The GUI thread and the workers share it, so every access goes through
-// the lock inside and hands out copies.
+// The one holder of what the program remembers between runs: the sections of config.ini in <app data>/tarnvale/sdk/. The GUI thread and the workers
+// share it, so every access goes through the lock inside and hands out copies.
 class CConfigStore {
  public:
   // Loads `configFile`, creating its folders and an empty file when they are missing.
@@ -34,8 +33,9 @@ class CConfigStore {
   // Applies `change` under the lock. Does not save.
   void Modify(const std::function<void(ConfigValues&)>& change);
 
-  // Writes every key into the file, keeping every other line of it. The system's reason
-  // when it could not be written (a full disk, config.ini unreadable or a folder), or no error.
+  // Writes every key into its section of the file, keeping every other line of it. The system's
+  // reason when it could not be written (a full disk, config.ini unreadable or a folder), or no
+  // error.
   std::error_code Save();
   // What the user is told when Save failed: config.ini's path and the reason, translated.
   std::string SaveFailureText(const std::error_code& error) const;

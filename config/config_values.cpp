@@ -12,7 +12,7 @@ constexpr std::string_view kClientId =
 constexpr std::string_view kAccountHost = "https://account.tarnvale.example";
 constexpr std::string_view kUpdateHost = "sdk.tarnvale.example";
 
-const std::array<ConfigKey, 19> kKeys = [] {
+const std::array<ConfigKey, kConfigKeyCount> kKeys = [] {
   using V = ConfigValues;
   static const std::string loginUrl = std::string(kAccountHost) + "/oauth/token";
   static const std::string infoUrl = std::string(kAccountHost) + "/developer/info.do";
@@ -24,27 +24,31 @@ const std::array<ConfigKey, 19> kKeys = [] {
       "http://" + std::string(kUpdateHost) + "/sdk/getOfflineSetupInfo.do";
   static const std::string vqUrl =
       "http://" + std::string(kUpdateHost) + "/checkUpgrade.do?type=1&version=0.0.0.0";
-  return std::array<ConfigKey, 19>{{
-      {"install_path", &V::install_path, nullptr, {}},
-      {"sdk_version", &V::sdk_version, nullptr, {}},
-      {"force_update", nullptr, &V::force_update, {}},
-      {"language_index", nullptr, &V::language_index, {}},
-      {"bBootAutoStart", nullptr, &V::bBootAutoStart, {}},
-      {"openToolHotKey", &V::openToolHotKey, nullptr, {}},
-      {"client_id", &V::client_id, nullptr, kClientId},
-      {"login_url", &V::login_url, nullptr, loginUrl},
-      {"query_developer_info_url", &V::query_developer_info_url, nullptr, infoUrl},
-      {"check_sdk_update_url", &V::check_sdk_update_url, nullptr, checkUrl},
-      {"upload_need_update_file_info_url", &V::upload_need_update_file_info_url, nullptr,
-       uploadUrl},
-      {"download_offline_package_url", &V::download_offline_package_url, nullptr, offlineUrl},
-      {"vq_download_url", &V::vq_download_url, nullptr, vqUrl},
-      {"deveoper_name", &V::deveoper_name, nullptr, {}},
-      {"developer_id", &V::developer_id, nullptr, {}},
-      {"access_token", &V::access_token, nullptr, {}},
-      {"refresh_token", &V::refresh_token, nullptr, {}},
-      {"access_token_end_time", nullptr, &V::access_token_end_time, {}},
-      {"connections", nullptr, &V::connections, "12", "DOWNLOAD"},
+  return std::array<ConfigKey, kConfigKeyCount>{{
+      {kBasicSection, "install_path", &V::install_path, nullptr, {}},
+      {kBasicSection, "sdk_version", &V::sdk_version, nullptr, {}},
+      {kBasicSection, "force_update", nullptr, &V::force_update, {}},
+      {kBasicSection, "language_index", nullptr, &V::language_index, {}},
+      {kBasicSection, "bBootAutoStart", nullptr, &V::bBootAutoStart, {}},
+      {kBasicSection, "openToolHotKey", &V::openToolHotKey, nullptr, {}},
+      {kBasicSection, "client_id", &V::client_id, nullptr, kClientId},
+      {kBasicSection, "login_url", &V::login_url, nullptr, loginUrl},
+      {kBasicSection, "query_developer_info_url", &V::query_developer_info_url, nullptr, infoUrl},
+      {kBasicSection, "check_sdk_update_url", &V::check_sdk_update_url, nullptr, checkUrl},
+      {kBasicSection, "upload_need_update_file_info_url", &V::upload_need_update_file_info_url,
+       nullptr, uploadUrl},
+      {kBasicSection, "download_offline_package_url", &V::download_offline_package_url, nullptr,
+       offlineUrl},
+      {kBasicSection, "vq_download_url", &V::vq_download_url, nullptr, vqUrl},
+      {kBasicSection, "deveoper_name", &V::deveoper_name, nullptr, {}},
+      {kBasicSection, "developer_id", &V::developer_id, nullptr, {}},
+      {kBasicSection, "access_token", &V::access_token, nullptr, {}},
+      {kBasicSection, "refresh_token", &V::refresh_token, nullptr, {}},
+      {kBasicSection, "access_token_end_time", nullptr, &V::access_token_end_time, {}},
+      {kBackgroundCheckSection, "enabled", nullptr, &V::background_check, {}},
+      {kBackgroundCheckSection, "first_check_seconds", nullptr, &V::first_check_seconds, {}},
+      {kBackgroundCheckSection, "interval_seconds", nullptr, &V::check_interval_seconds, {}},
+      {kDownloadSection, "connections", nullptr, &V::connections, "12"},
   }};
 }();
 
@@ -62,11 +66,16 @@ void ConfigValues::SetIdentity(const DeveloperIdentity& identity) {
   access_token_end_time = identity.accessTokenEndTime;
 }
 
-const std::array<ConfigKey, 19>& ConfigKeys() { return kKeys; }
+const std::array<ConfigKey, kConfigKeyCount>& ConfigKeys() { return kKeys; }
 
-const ConfigKey* FindConfigKey(std::string_view name) {
+std::string ConfigKeyPath(const ConfigKey& key) {
+  if (key.section == kBasicSection) return std::string(key.name);
+  return std::string(key.section) + "." + std::string(key.name);
+}
+
+const ConfigKey* FindConfigKey(std::string_view path) {
   for (const ConfigKey& key : kKeys) {
-    if (key.name == name) return &key;
+    if (ConfigKeyPath(key) == path) return &key;
   }
   return nullptr;
 }

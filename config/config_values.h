@@ -37,6 +37,10 @@ struct ConfigValues {
   std::string access_token;
   std::string refresh_token;
   std::int32_t access_token_end_time = 0;
+  // Section "BACKGROUND_CHECK": the silent check for a new build while the tray program runs.
+  std::int32_t background_check = 1;
+  std::int32_t first_check_seconds = 300;       // after the program started
+  std::int32_t check_interval_seconds = 86400;  // between two checks
   // Section DOWNLOAD: how many update files are fetched at once (1 fetches them one by one).
   // Each file waits one round trip before its first byte; with a dozen under way, files of a few
   // hundred KB keep a 50 MB/s link with 30 ms round trips busy, and more gain next to nothing.
@@ -46,22 +50,30 @@ struct ConfigValues {
   void SetIdentity(const DeveloperIdentity& identity);
 };
 
-// One key of config.ini: its name, where it lives in ConfigValues, the built-in value used when
-// the file has none or an empty one (only the service addresses, the client credential and the
-// download connections have one), and its section.
+inline constexpr std::string_view kBasicSection = "BASIC";
+// Sections of their own, so that [BASIC] keeps exactly the keys it always had.
+inline constexpr std::string_view kBackgroundCheckSection = "BACKGROUND_CHECK";
+inline constexpr std::string_view kDownloadSection = "DOWNLOAD";
+
+// One key of config.ini: its section and name, where it lives in ConfigValues, and the built-in
+// value used when the file has none or an empty one (only the service addresses, the client
+// credential and the download connections have one).
 struct ConfigKey {
+  std::string_view section;
   std::string_view name;
   std::string ConfigValues::*text = nullptr;
   std::int32_t ConfigValues::*number = nullptr;
   std::string_view builtIn;
-  std::string_view section = "BASIC";
 };
 
-// The eighteen keys of section BASIC in the order they are written to the file, then the keys
-// of the sections added since, each of which has a section of its own so that BASIC stays as
-// every earlier version of the program reads and writes it.
-const std::array<ConfigKey, 19>& ConfigKeys();
-const ConfigKey* FindConfigKey(std::string_view name);
+// The eighteen keys of [BASIC], then the three of [BACKGROUND_CHECK] and the one of
+// [DOWNLOAD], in the order they are
+// written to the file.
+inline constexpr std::size_t kConfigKeyCount = 22;
+const std::array<ConfigKey, kConfigKeyCount>& ConfigKeys();
+// How the command line names a key: its name in [BASIC], "SECTION.name" elsewhere.
+std::string ConfigKeyPath(const ConfigKey& key);
+const ConfigKey* FindConfigKey(std::string_view path);
 
 // The value of `key` as the file holds it (integers as decimal text).
 std::string ConfigValueText(const ConfigValues& values, const ConfigKey& key);

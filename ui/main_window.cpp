@@ -201,6 +201,8 @@ void CDlgMain::OpenUpdateArea() {
   ui_->tab_right->setCurrentIndex(kUpdatePage);
 }
 
+bool CDlgMain::UpdateAreaBusy() const { return updatePages_->Busy(); }
+
 void CDlgMain::RefusedWithoutAdmin(const char* message) {
   // The user is told, not asked: the restart follows however the box is closed.
   ShowMessage(this, Tr(message), std::string(), MessageButtons::kOk);

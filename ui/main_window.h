@@ -67,6 +67,10 @@ class CDlgMain : public QWidget {
   void OpenLogin();
   void OpenOfflineDownload();
   void OpenOfflineImport();
+  // Shows the update area, as the left column's button does.
+  void OpenUpdateArea();
+  // True while the update area's own check or update runs or shows its result.
+  bool UpdateAreaBusy() const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -78,7 +82,6 @@ class CDlgMain : public QWidget {
   void ShowMainMenu();
   void OpenSettings();
   void Minimise();
-  void OpenUpdateArea();
   void OpenWebsite();
   void OpenDeveloperCentre();
   void OpenUserToolDownload();

@@ -166,6 +166,9 @@ CDlgSetting::CDlgSetting(QWidget* owner, CConfigStore& store, SettingsHooks hook
   // Any change of the mark counts, not only a mouse click: the keyboard and assistive technology
   // toggle the box without clicking it.
   connect(ui_->ck_auto_start, &QCheckBox::toggled, this, &CDlgSetting::OnAutoStartToggled);
+  ui_->ck_background_check->setChecked(values.background_check != 0);
+  connect(ui_->ck_background_check, &QCheckBox::toggled, this,
+          &CDlgSetting::OnBackgroundCheckToggled);
   ui_->ht_open_tool_hot_key->setKeySequence(
       SequenceFromHotKey(ParseHotKeyText(values.openToolHotKey)));
   ui_->txt_version->setText(ToQ(kVersionText));
@@ -202,6 +205,12 @@ void CDlgSetting::OnAutoStartToggled(bool ticked) {
   // is not a change of its own.
   const QSignalBlocker quiet(ui_->ck_auto_start);
   ui_->ck_auto_start->setChecked(!ticked);
+}
+
+void CDlgSetting::OnBackgroundCheckToggled(bool ticked) {
+  // Only this user's tray program reads it, at its next check: no rights needed, no restart.
+  store_.Modify([ticked](ConfigValues& v) { v.background_check = ticked ? 1 : 0; });
+  SaveConfigOrTell(this, store_);
 }
 
 void CDlgSetting::OnHotKeySet() {

@@ -33,8 +33,9 @@ struct SettingsHooks {
 std::uint32_t HotKeyFromSequence(const QKeySequence& sequence);
 QKeySequence SequenceFromHotKey(std::uint32_t hotKey);
 
-// The settings window (layout XML_SETTING): language, starting with the system, the hot key
-// that opens the tools, and the program's version. Ends with 2 when closed.
+// The settings window (layout XML_SETTING): language, starting with the system, the background
+// check for a new build, the hot key that opens the tools, and the program's version. Ends with 2
+// when closed.
 class CDlgSetting : public QDialog {
   Q_OBJECT
  public:
@@ -46,6 +47,7 @@ class CDlgSetting : public QDialog {
  private:
   void OnLanguageChanged(int index);
   void OnAutoStartToggled(bool ticked);
+  void OnBackgroundCheckToggled(bool ticked);
   void OnHotKeySet();
   bool IsAdmin() const;
 

@@ -55,6 +55,9 @@ class UpdatePages {
   bool OnClick(const std::string& name);
   // Shows the installed SDK version, or the version choice of a first installation.
   void RefreshSdkVersionHeader();
+  // True from the start of a check until the way back to the first page: a check or an update
+  // runs, or their result is on screen.
+  bool Busy() const { return context_ != nullptr; }
 
  private:
   static std::span<const ClickRoute<UpdatePages>> ClickRoutes();

@@ -20,7 +20,7 @@ UpdateLock::UpdateLock(const std::filesystem::path& downloadFolder)
     : lock_(LockFileBeside(downloadFolder)) {}
 
 ResultCode UpdateLock::RefuseIfBusy(UpdateContext& context) const {
-  if (lock_.state() != platform::FileLock::State::Busy) return ResultOk;
+  if (!Busy()) return ResultOk;
   WriteLog("另一个更新或导入正在进行");
   context.updateFailText = Tr("另一个更新或导入正在进行，请稍后再试");
   return ResultFailed;

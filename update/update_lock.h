@@ -18,6 +18,8 @@ class UpdateLock {
   // import is running when somebody else does. A lock file that cannot be made at all does not
   // stop the task: the writes that follow report their own failure.
   ResultCode RefuseIfBusy(UpdateContext& context) const;
+  // True when somebody else holds the lock.
+  bool Busy() const { return lock_.state() == platform::FileLock::State::Busy; }
 
  private:
   platform::FileLock lock_;

@@ -1,5 +1,6 @@
 #include "tests/e2e/devbench_fixture.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -137,6 +138,21 @@ std::filesystem::path DevbenchE2eTest::ConfigFile() const {
 
 bool DevbenchE2eTest::IsInTray(const std::string& window) {
   return !window.empty() && display_->IsEmbedded(std::stoul(window));
+}
+
+void DevbenchE2eTest::ExitFromTray() {
+  std::string icon;
+  ASSERT_TRUE(WaitUntil([&] { return IsInTray(icon = TrayIconWindow()); }, kTimeout));
+  ChooseTrayMenuItem(icon, 1, 2);
+}
+
+::testing::AssertionResult DevbenchE2eTest::EndsCleanly(ChildProcess& app) {
+  const std::optional<int> status = app.Wait(kTimeout);
+  if (!status) return ::testing::AssertionFailure() << "still running";
+  if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
+    return ::testing::AssertionFailure() << "wait status " << *status;
+  }
+  return ::testing::AssertionSuccess();
 }
 
 std::filesystem::path DevbenchE2eTest::LogFolder() const {

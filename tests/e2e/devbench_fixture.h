@@ -63,6 +63,10 @@ class DevbenchE2eTest : public ::testing::Test {
 
   // True when `window` (an id as xdotool prints it) sits inside the tray host.
   bool IsInTray(const std::string& window);
+  // Waits for the tray icon and chooses Exit, the second of the tray menu's two items.
+  void ExitFromTray();
+  // Success when `app` ends within the timeout with exit code 0.
+  ::testing::AssertionResult EndsCleanly(ChildProcess& app);
 
   std::filesystem::path ConfigFile() const;
   std::filesystem::path LogFolder() const;

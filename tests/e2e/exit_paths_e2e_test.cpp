@@ -1,4 +1,3 @@
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -204,14 +203,10 @@ TEST_P(ExitPathTest, EndsCleanlyAndSavesTheConfiguration) {
         WaitUntil([&] { return !VisibleWindows(c.trayExitAfterWindow).empty(); }, kTimeout));
   }
   if (c.trayExitAfterRoute || c.trayExitAfterWindow) {
-    std::string icon;
-    ASSERT_TRUE(WaitUntil([&] { return IsInTray(icon = TrayIconWindow()); }, kTimeout));
-    ChooseTrayMenuItem(icon, 1, 2);
+    ASSERT_NO_FATAL_FAILURE(ExitFromTray());
   }
 
-  const std::optional<int> status = app->Wait(kTimeout);
-  ASSERT_TRUE(status) << "still running";
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  ASSERT_TRUE(EndsCleanly(*app));
   c.checkConfig(ConfigFile());
   EXPECT_TRUE(CrashReports().empty());
   if (c.recordedCall) {

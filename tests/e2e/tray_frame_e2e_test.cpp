@@ -152,6 +152,9 @@ TEST_P(TrayExitTest, EndsTheProcessAndSavesTheConfiguration) {
       "access_token",
       "refresh_token",
       "access_token_end_time",
+      "enabled",
+      "first_check_seconds",
+      "interval_seconds",
       "connections",
   };
   EXPECT_EQ(KeysOfIniFile(ConfigFile()), saveOrder);

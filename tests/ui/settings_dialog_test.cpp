@@ -123,10 +123,12 @@ TEST_F(SettingsDialogTest, OpensWithTheStoredValuesAndAsksNothing) {
     v.language_index = 2;
     v.bBootAutoStart = 1;
     v.openToolHotKey = "Ctrl+Alt+End";
+    v.background_check = 0;
   });
   CDlgSetting dialog(nullptr, store_, hooks_);
   EXPECT_EQ(Control<QComboBox>(dialog, "cbx_lang", "combobox")->currentIndex(), 2);
   EXPECT_TRUE(Control<QCheckBox>(dialog, "ck_auto_start", "check")->isChecked());
+  EXPECT_FALSE(Control<QCheckBox>(dialog, "ck_background_check", "check")->isChecked());
   EXPECT_EQ(Control<QKeySequenceEdit>(dialog, "ht_open_tool_hot_key", "hotkey")->keySequence(),
             QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_End));
   EXPECT_EQ(Control<QLabel>(dialog, "txt_version", "text")->text(), "2.2.0.34966");
@@ -207,6 +209,18 @@ TEST_F(SettingsDialogTest, AutostartChangesOnlyWithAdministratorRights) {
   EXPECT_NE(entry.find(" -hide"), std::string::npos) << entry;
 }
 
+TEST_F(SettingsDialogTest, BackgroundCheckIsSavedAtOnceWithoutRights) {
+  CDlgSetting dialog(nullptr, store_, hooks_);
+  auto* box = Control<QCheckBox>(dialog, "ck_background_check", "check");
+  ASSERT_TRUE(box->isChecked());
+  for (const int stored : {0, 1}) {
+    box->click();
+    EXPECT_EQ(CConfigStore(temp_ / "config.ini").Values().background_check, stored);
+  }
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_TRUE(restarts_.empty());
+}
+
 TEST_F(SettingsDialogTest, EveryChangeTellsWhenConfigIniCannotBeWritten) {
   admin_ = true;
   answer_ = "btn_ok";
@@ -219,6 +233,8 @@ TEST_F(SettingsDialogTest, EveryChangeTellsWhenConfigIniCannotBeWritten) {
       {"language",
        [](QWidget& d) { Control<QComboBox>(d, "cbx_lang", "combobox")->setCurrentIndex(1); }},
       {"autostart", [](QWidget& d) { Control<QCheckBox>(d, "ck_auto_start", "check")->click(); }},
+      {"background check",
+       [](QWidget& d) { Control<QCheckBox>(d, "ck_background_check", "check")->click(); }},
       {"hot key",
        [](QWidget& d) { Control<QPushButton>(d, "btn_hot_key_set", "imgbtn")->click(); }},
   };

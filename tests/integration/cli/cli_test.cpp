@@ -351,10 +351,17 @@ TEST_F(CliTest, ConfigKeysAndUsage) {
   EXPECT_EQ(Cli("config get openToolHotKey").output, "ALT+B\n");
   EXPECT_EQ(Cli("config get no_such_key").exitCode, 2);
   EXPECT_EQ(Cli("frobnicate").exitCode, 2);
+  // Keys outside [BASIC] go by section and name.
+  EXPECT_EQ(Cli("config set BACKGROUND_CHECK.enabled 0").exitCode, 0);
+  EXPECT_EQ(Cli("config get BACKGROUND_CHECK.enabled").output, "0\n");
+  EXPECT_EQ(Cli("config get enabled").exitCode, 2);
+  EXPECT_NE(Cli("config get").output.find("\nBACKGROUND_CHECK.interval_seconds=86400\n"),
+            std::string::npos);
   EXPECT_EQ(Cli("update --help").exitCode, 0);
   const std::string ini = ReadFileBytes(dir_ / "tarnvale" / "sdk" / "config.ini");
   EXPECT_NE(ini.find("install_path="), std::string::npos);
   EXPECT_NE(ini.find("access_token_end_time=0"), std::string::npos);
+  EXPECT_NE(ini.find("[BACKGROUND_CHECK]\r\nenabled=0\r\n"), std::string::npos) << ini;
 }
 
 }  // namespace

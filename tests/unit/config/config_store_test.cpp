@@ -35,6 +35,10 @@ constexpr const char* kSaveOrder[] = {"[BASIC]",
                                       "access_token",
                                       "refresh_token",
                                       "access_token_end_time",
+                                      "[BACKGROUND_CHECK]",
+                                      "enabled",
+                                      "first_check_seconds",
+                                      "interval_seconds",
                                       "[DOWNLOAD]",
                                       "connections"};
 
@@ -147,6 +151,29 @@ TEST_F(ConfigStoreTest, SaveKeepsLinesItDoesNotOwn) {
       << text;
   EXPECT_NE(text.find("extra=keep\r\n"), std::string::npos);
   EXPECT_EQ(CConfigStore(File()).Values().sdk_version, "2.0.0.1");
+}
+
+TEST_F(ConfigStoreTest, BackgroundCheckKeysLiveInTheirOwnSection) {
+  // Keys of the same names in [BASIC] are somebody else's lines, not the settings.
+  WriteConfig("enabled=0\r\ninterval_seconds=5\r\n[BACKGROUND_CHECK]\r\nfirst_check_seconds=7\r\n");
+  CConfigStore store(File());
+  const ConfigValues v = store.Values();
+  EXPECT_EQ(v.background_check, 1);
+  EXPECT_EQ(v.first_check_seconds, 7);
+  EXPECT_EQ(v.check_interval_seconds, 86400);
+  store.Modify([](ConfigValues& values) { values.background_check = 0; });
+  ASSERT_FALSE(store.Save());
+  const std::string text = ReadFileBytes(File());
+  const std::size_t section = text.find("[BACKGROUND_CHECK]\r\n");
+  ASSERT_NE(section, std::string::npos) << text;
+  EXPECT_EQ(text.substr(section),
+            "[BACKGROUND_CHECK]\r\nfirst_check_seconds=7\r\nenabled=0\r\ninterval_seconds=86400\r\n"
+            "[DOWNLOAD]\r\nconnections=12\r\n");
+  EXPECT_TRUE(text.starts_with("[BASIC]\r\nenabled=0\r\ninterval_seconds=5\r\n")) << text;
+  std::vector<std::string> basic = KeysInFile(text.substr(0, section));
+  // "[BASIC]", the two lines that were there, then the eighteen keys.
+  EXPECT_EQ(std::vector<std::string>(basic.begin() + 3, basic.end()),
+            std::vector<std::string>(std::begin(kSaveOrder) + 1, std::begin(kSaveOrder) + 19));
 }
 
 TEST_F(ConfigStoreTest, IdentityAndVersionSettersReplaceTheirFieldsOnly) {
