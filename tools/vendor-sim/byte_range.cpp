@@ -37,11 +37,11 @@ ByteRange ResolveRange(std::string_view header, std::uint64_t size) {
   header = Trim(header);
   ByteRange range;
   if (!StartsWithBytesUnit(header)) return range;
-  const std::string_view spec = Trim(header.substr(6));
-  const std::size_t dash = spec.find('-');
-  if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos) return range;
-  const std::string_view from = spec.substr(0, dash);
-  const std::string_view to = spec.substr(dash + 1);
+  const std::string_view ranges = Trim(header.substr(6));
+  const std::size_t dash = ranges.find('-');
+  if (dash == std::string_view::npos || ranges.find(',') != std::string_view::npos) return range;
+  const std::string_view from = ranges.substr(0, dash);
+  const std::string_view to = ranges.substr(dash + 1);
   std::uint64_t first = 0;
   std::uint64_t last = 0;
   if (from.empty()) {
