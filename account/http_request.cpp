@@ -15,9 +15,6 @@ namespace {
 constexpr long kStallSeconds = 60;
 constexpr long kConnectSeconds = 3;
 constexpr std::size_t kExpectThreshold = 1024;
-// Service answers are small JSON documents: the manifest of an SDK of thousands of files stays
-// below one MiB. A larger answer is broken or hostile, and kept whole it could take all memory.
-constexpr std::size_t kMaxTextAnswerBytes = 8 * 1024 * 1024;
 
 struct TransferState {
   CURL* curl = nullptr;
