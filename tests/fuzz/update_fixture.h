@@ -4,11 +4,17 @@
 
 #include "account/cloud_account.h"
 #include "config/config_store.h"
-#include "tests/support/recording_sink.h"
+#include "core/message_sink.h"
 #include "tests/support/temp_dir.h"
 #include "update/update_environment.h"
 
 namespace devbench::fuzz {
+
+// Step lines go nowhere: kept, they would grow with every input until the memory limit.
+class DiscardingSink : public MessageSink {
+ public:
+  void Send(const Message&) override {}
+};
 
 // What the update steps need around them, made once per fuzzing process: a configuration in a
 // scratch folder naming an installation folder there, a signed-out account and a sink.
@@ -37,7 +43,7 @@ class UpdateFixture {
   test::TempDir dir_;
   CConfigStore store_;
   CloudAccount account_;
-  test::RecordingSink sink_;
+  DiscardingSink sink_;
   UpdateEnvironment env_;
 };
 
