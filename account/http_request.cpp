@@ -10,9 +10,6 @@ namespace devbench {
 namespace {
 
 constexpr std::size_t kExpectThreshold = 1024;
-// Service answers are small JSON documents: the manifest of an SDK of thousands of files stays
-// below one MiB. A larger answer is broken or hostile, and kept whole it could take all memory.
-constexpr std::size_t kMaxTextAnswerBytes = 8 * 1024 * 1024;
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -10,6 +11,11 @@
 #include "util/result_code.h"
 
 namespace devbench {
+
+// Service answers are small JSON documents: the manifest of an SDK of thousands of files stays
+// below one MiB. A larger answer is broken or hostile, and kept whole it could take all memory;
+// FetchText abandons it, so no answer parser ever sees more than this.
+inline constexpr std::size_t kMaxTextAnswerBytes = 8 * 1024 * 1024;
 
 // Every kind of exchange with the vendor's services. Each kind fixes its options, its headers and
 // how transfer failures map to result codes.

@@ -11,3 +11,12 @@ if(DEVBENCH_SANITIZE)
   add_compile_options(-fsanitize=${DEVBENCH_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${DEVBENCH_SANITIZE})
 endif()
+if(DEVBENCH_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "DEVBENCH_FUZZ needs clang (libFuzzer): CC=clang CXX=clang++")
+  endif()
+  # Every library gets the coverage counters libFuzzer steers by; only the fuzzers link its main.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=address,undefined)
+endif()

@@ -59,13 +59,10 @@ bool IsLink(zip_t* archive, zip_uint64_t index) {
 // Where the entry goes, or false when it must not be unpacked at all.
 bool PlanEntry(const fs::path& folder, bool link, EntryPlan& plan) {
   if (link) return false;
-  std::string relative = plan.name;
-  std::replace(relative.begin(), relative.end(), '\\', '/');
-  plan.folder = !relative.empty() && relative.back() == '/';
-  while (!relative.empty() && relative.back() == '/') relative.pop_back();
-  const auto target = ComposeEntryPath(folder, "", relative);
+  const std::optional<UnpackTarget> target = PlanUnpackTarget(folder, plan.name);
   if (!target) return false;
-  plan.target = *target;
+  plan.target = target->path;
+  plan.folder = target->folder;
   return true;
 }
 
@@ -124,6 +121,16 @@ void UnpackEntry(zip_t* archive, zip_uint64_t index, const EntryPlan& entry,
 }
 
 }  // namespace
+
+std::optional<UnpackTarget> PlanUnpackTarget(const fs::path& folder, const std::string& name) {
+  std::string relative = name;
+  std::replace(relative.begin(), relative.end(), '\\', '/');
+  const bool isFolder = !relative.empty() && relative.back() == '/';
+  while (!relative.empty() && relative.back() == '/') relative.pop_back();
+  const auto target = ComposeEntryPath(folder, "", relative);
+  if (!target) return std::nullopt;
+  return UnpackTarget{*target, isFolder};
+}
 
 void PrepareUnpackFolder(const fs::path& folder) {
   std::error_code ec;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "util/result_code.h"
@@ -16,6 +17,16 @@ struct UnpackOutcome {
   std::uint64_t neededBytes = 0;
   std::uint64_t availableBytes = 0;
 };
+
+// Where an archive entry of the name `name` is unpacked below `folder`: a name ending in a
+// separator is a folder. nullopt when the name would land outside `folder` (absolute, "..", a
+// drive, "\" used as a separator to the same end), so the whole archive is refused.
+struct UnpackTarget {
+  std::filesystem::path path;
+  bool folder = false;
+};
+std::optional<UnpackTarget> PlanUnpackTarget(const std::filesystem::path& folder,
+                                             const std::string& name);
 
 // Empties the folder packages are unpacked into, creating it when missing. A symbolic link in
 // the folder's place is replaced by a real folder, and links inside are removed as links: the

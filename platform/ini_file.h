@@ -46,7 +46,8 @@ class IniFile {
   std::optional<std::string> Get(std::string_view section, std::string_view key) const;
   // Names and value end at their first CR, LF or NUL (the Windows functions take C strings, and a
   // line break would inject lines); the value is written as given, blanks and quotes included.
-  // False, changing nothing, when a name is empty.
+  // False, changing nothing, when a name is empty, or when the key name holds "=" or starts with
+  // ";" or "[": its line could not be read back as that key.
   bool Set(std::string_view section, std::string_view key, std::string_view value);
 
   // Writes the whole document, in the encoding it was read in, to a temporary file in the same

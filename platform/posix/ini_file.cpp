@@ -183,10 +183,17 @@ std::optional<std::string> IniFile::Get(std::string_view section, std::string_vi
   return std::nullopt;
 }
 
+// A key line written with this name would be read as another key (the name holds "="), as a
+// comment (";") or, with a "]" in the value, as a section header ("["): the key could never be
+// read back, and the line would change what the lines after it mean.
+bool UnreadableKeyName(std::string_view name) {
+  return name.find('=') != std::string_view::npos || name.front() == ';' || name.front() == '[';
+}
+
 bool IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
   const std::string_view key_name = CleanName(key);
   const std::string_view section_name = CleanName(section);
-  if (key_name.empty() || section_name.empty()) return false;
+  if (key_name.empty() || section_name.empty() || UnreadableKeyName(key_name)) return false;
   const std::string new_line = std::string(key_name) + "=" + std::string(FirstLine(value));
 
   const auto insert = [this](std::size_t at, std::string text) {

@@ -82,6 +82,8 @@ const ParseCase kParseCases[] = {
     {"+Ctrl++B+", HotKey(kModControl, 'B')},
     {"Ctrl+F1+Alt", HotKey(kModControl, 112)},
     {"F24", HotKey(0, 135)},
+    // Found by fuzzing: "f" without a number is key 111, which has no name to be written back.
+    {"Ctrl+Shift+Fshi", HotKey(kModControl | kModShift, 111)},
     {"Num 12", HotKey(0, 108)},
     {"Num  3", HotKey(0, 99)},  // the number may carry leading blanks
     {"", 0},

@@ -98,11 +98,27 @@ TEST_F(IniSaveTest, WriteRefusesAFileItCannotRead) {
   EXPECT_FALSE(WriteProfileString(dir_.path(), "S", "k", "v"));
 }
 
-TEST_F(IniSaveTest, EmptyNamesWriteNothing) {
+TEST_F(IniSaveTest, NamesThatCannotBeReadBackWriteNothing) {
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"", "k", "v"},
+      {"S", " ", "v"},
+      // Found by fuzzing: each of these lines would read as another key, a comment or a section.
+      {"S", "a=b", "v"},
+      {"S", " ;k", "v"},
+      {"Z", "[BASIC]&", ""},
+      {"S", "[k", "v]"},
+  };
   WriteFileBytes(file_, "[S]\nk=1\n");
-  EXPECT_FALSE(WriteProfileString(file_, "", "k", "v"));
-  EXPECT_FALSE(WriteProfileString(file_, "S", " ", "v"));
-  EXPECT_EQ(ReadFileBytes(file_), "[S]\nk=1\n");
+  for (const Case& c : cases) {
+    EXPECT_FALSE(WriteProfileString(file_, c.section, c.key, c.value)) << c.key;
+    EXPECT_EQ(ReadFileBytes(file_), "[S]\nk=1\n") << c.key;
+  }
+  ASSERT_TRUE(WriteProfileString(file_, "S", "k;[]", "v")) << "such characters further in are fine";
+  EXPECT_EQ(ReadProfileString(file_, "S", "k;[]"), "v");
 }
 
 TEST_F(IniSaveTest, HugeValueIsStoredWholeAndReadCut) {
