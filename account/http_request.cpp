@@ -95,14 +95,11 @@ ResultCode HttpSession::FetchText(const HttpRequest& request, std::string& body,
   return ResultBadResponse;
 }
 
-ResultCode HttpSession::Download(const HttpRequest& request, const WriteFunction& write,
-                                 long* status) {
-  long answered = 0;
-  const ResultCode result = Perform(request, write, answered, nullptr);
-  if (status) *status = answered;
+ResultCode HttpSession::Download(const HttpRequest& request, const WriteFunction& write) {
+  long status = 0;
+  const ResultCode result = Perform(request, write, status, nullptr);
   if (result != ResultOk) return result;
-  return DownloadSucceeded(request, answered) ? ResultOk
-                                              : MapTransferFailure(request.kind, CURLE_OK);
+  return DownloadSucceeded(request, status) ? ResultOk : MapTransferFailure(request.kind, CURLE_OK);
 }
 
 ResultCode HttpSession::Perform(const HttpRequest& request, const WriteFunction& write,

@@ -79,10 +79,8 @@ class HttpSession {
   // `transferCode`, when given, receives libcurl's own result for callers that word
   // particular failures themselves.
   ResultCode FetchText(const HttpRequest& request, std::string& body, int* transferCode = nullptr);
-  // A download: success needs HTTP status 200, or 206 for a resumed one. `status`, when given,
-  // receives the answer's status.
-  ResultCode Download(const HttpRequest& request, const WriteFunction& write,
-                      long* status = nullptr);
+  // A download: success needs HTTP status 200, or 206 for a resumed one.
+  ResultCode Download(const HttpRequest& request, const WriteFunction& write);
 
  private:
   ResultCode Perform(const HttpRequest& request, const WriteFunction& write, long& status,

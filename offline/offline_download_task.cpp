@@ -154,13 +154,15 @@ ResultCode OfflineDownloadTask::CheckPackageDigest(const OfflineDownloadEnvironm
     const std::string digest = FileMd5Hex(partial.PartPath());
     return !digest.empty() && digest == package_.digest;
   };
-  if (!matches() && resumed_ && !Abandoned()) {
+  bool matched = matches();
+  if (!matched && resumed_ && !Abandoned()) {
     // What an earlier attempt left may not have been this package after all.
     WriteLog(file_.string() + "无法继续下载，重新下载整个文件");
     if (ResultCode r = FetchPackage(env, false); r != ResultOk) return r;
     ShowProgress(env, Tr("正在校验离线安装包的MD5..."));
+    matched = matches();
   }
-  if (!matches()) {
+  if (!matched) {
     WriteLog(file_.string() + "的MD5校验失败失败!");
     return ResultMd5Mismatch;
   }

@@ -23,7 +23,6 @@ class PartialDownload {
   PartialDownload(const PartialDownload&) = delete;
   PartialDownload& operator=(const PartialDownload&) = delete;
 
-  const std::filesystem::path& Target() const { return target_; }
   const std::filesystem::path& PartPath() const { return part_; }
 
   // Opens the partial file. With `resume`, the bytes an earlier attempt left are kept and the
@@ -43,8 +42,6 @@ class PartialDownload {
   std::int64_t ResumedFrom() const { return resumed_ ? existing_ : 0; }
   // The server could not continue the file where it stopped (416, or a 206 elsewhere).
   bool ResumeRefused() const { return resumeRefused_; }
-  // Why storing the body failed, or no error.
-  const std::error_code& WriteError() const { return writeError_; }
 
  private:
   bool StartBody(const ResponseStart& start, const BodyStartFunction& check);
