@@ -1,7 +1,5 @@
 #include "update/partial_download.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 
 namespace devbench {
@@ -59,9 +57,14 @@ bool PartialDownload::StartBody(const ResponseStart& start, const BodyStartFunct
     resumed_ = true;
   } else if (start.status == 200) {
     // The server sent the whole file after all: it replaces whatever was there.
-    if (existing_ > 0 && ::ftruncate(fileno(file_.get()), 0) != 0) {
-      writeError_ = LastError();
-      return false;
+    if (existing_ > 0) {
+      // Reopened for writing, the file starts empty; a failed reopen has closed it.
+      std::FILE* reopened = std::freopen(part_.c_str(), "wbe", file_.release());
+      file_.reset(reopened);
+      if (!reopened) {
+        writeError_ = LastError();
+        return false;
+      }
     }
   } else {
     // An error page is no part of the file: it is read to its end and dropped, and the status
