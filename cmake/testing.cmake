@@ -20,8 +20,15 @@ function(devbench_add_test name)
     set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL})
     return()
   endif()
+  # A cross build lists the cases when the tests run (under Wine), so building needs no Wine.
+  if(CMAKE_CROSSCOMPILING)
+    set(discovery_mode PRE_TEST)
+  else()
+    set(discovery_mode POST_BUILD)
+  endif()
   gtest_discover_tests(${name}
     TEST_PREFIX "${name}."
     PROPERTIES LABELS ${ARG_LABEL}
-    DISCOVERY_TIMEOUT 60)
+    DISCOVERY_TIMEOUT 60
+    DISCOVERY_MODE ${discovery_mode})
 endfunction()

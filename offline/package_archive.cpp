@@ -13,6 +13,7 @@
 
 #include "core/log.h"
 #include "offline/disk_space.h"
+#include "platform/file_stream.h"
 #include "update/entry_path.h"
 #include "util/folders.h"
 
@@ -96,7 +97,7 @@ std::error_code WriteEntry(zip_t* archive, zip_uint64_t index, const EntryPlan& 
                            std::vector<char>& block) {
   std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive, index, 0));
   if (!entry) return std::make_error_code(std::errc::io_error);
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(plan.target.c_str(), "wbe"));
+  std::unique_ptr<std::FILE, FileCloser> file(platform::OpenFileStream(plan.target, "wb"));
   if (!file) return SystemError();
   std::error_code error = CopyEntry(entry.get(), file.get(), plan.size, block);
   if (std::fclose(file.release()) != 0 && !error) error = SystemError();

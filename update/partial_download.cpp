@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "platform/file_stream.h"
+
 namespace devbench {
 namespace {
 
@@ -30,7 +32,7 @@ std::error_code PartialDownload::Open(bool resume) {
   writeError_.clear();
   existing_ = 0;
   const bool keep = resume && resumable_;
-  file_.reset(std::fopen(part_.c_str(), keep ? "abe" : "wbe"));
+  file_.reset(platform::OpenFileStream(part_, keep ? "ab" : "wb"));
   if (!file_) return LastError();
   if (keep) {
     std::error_code ec;

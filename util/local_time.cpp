@@ -1,14 +1,18 @@
 #include "util/local_time.h"
 
+#include <chrono>
 #include <ctime>
+
+#include "platform/local_calendar.h"
 
 namespace devbench {
 
 LocalTime CurrentLocalTime() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
+  const auto now = std::chrono::system_clock::now();
+  const auto milliseconds =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
   std::tm tm{};
-  localtime_r(&now.tv_sec, &tm);
+  platform::LocalCalendar(std::chrono::system_clock::to_time_t(now), tm);
   LocalTime t;
   t.year = static_cast<std::uint16_t>(tm.tm_year + 1900);
   t.month = static_cast<std::uint16_t>(tm.tm_mon + 1);
@@ -17,7 +21,7 @@ LocalTime CurrentLocalTime() {
   t.hour = static_cast<std::uint16_t>(tm.tm_hour);
   t.minute = static_cast<std::uint16_t>(tm.tm_min);
   t.second = static_cast<std::uint16_t>(tm.tm_sec);
-  t.milliseconds = static_cast<std::uint16_t>(now.tv_nsec / 1000000);
+  t.milliseconds = static_cast<std::uint16_t>(milliseconds);
   return t;
 }
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/file_stream.h"
+
 namespace devbench {
 
 namespace {
@@ -196,7 +198,7 @@ std::string Md5Hex(std::string_view bytes) {
 }
 
 std::string FileMd5Hex(const std::filesystem::path& file) {
-  const std::unique_ptr<std::FILE, FileCloser> stream(std::fopen(file.c_str(), "rb"));
+  const std::unique_ptr<std::FILE, FileCloser> stream(platform::OpenFileStream(file, "rb"));
   if (!stream) return {};
   // The reads below are large already; the stream's own buffer would only add a copy.
   std::setvbuf(stream.get(), nullptr, _IONBF, 0);

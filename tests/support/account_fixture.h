@@ -9,6 +9,7 @@
 
 #include "account/cloud_account.h"
 #include "config/config_store.h"
+#include "tests/support/environment.h"
 #include "tests/support/recording_sink.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/vendor_sim_process.h"
@@ -50,8 +51,8 @@ class AccountFixture : public ::testing::Test {
  protected:
   explicit AccountFixture(std::vector<std::string> simArgs = {})
       : sim_(std::move(simArgs)), store_(dir_ / "tarnvale" / "sdk" / "config.ini") {
-    setenv("CURL_CA_BUNDLE", sim_.ca_file().c_str(), 1);
-    setenv("DEVBENCH_COMMON_APPDATA", dir_.path().c_str(), 1);
+    SetEnv("CURL_CA_BUNDLE", sim_.ca_file().string());
+    SetEnv("DEVBENCH_COMMON_APPDATA", dir_.path().string());
     store_.Modify([this](ConfigValues& v) {
       v.login_url = sim_.Https("/oauth/token");
       v.query_developer_info_url = sim_.Https("/developer/info.do");
@@ -62,8 +63,8 @@ class AccountFixture : public ::testing::Test {
     store_.SetPrompts(&prompts_);
   }
   ~AccountFixture() override {
-    unsetenv("CURL_CA_BUNDLE");
-    unsetenv("DEVBENCH_COMMON_APPDATA");
+    UnsetEnv("CURL_CA_BUNDLE");
+    UnsetEnv("DEVBENCH_COMMON_APPDATA");
   }
 
   // The requests the simulator saw on one route, in order.

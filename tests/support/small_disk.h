@@ -1,42 +1,24 @@
 #pragma once
 
-#include <fcntl.h>
-#include <sys/mount.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
-#include <string>
 
 namespace devbench::test {
 
 // A file system of `bytes` (a tmpfs) mounted on `folder` while the object lives, to play a full
-// disk. Mounting needs root rights; without them Mounted() is false and the caller skips.
+// disk. Mounting needs root rights on Linux, and Windows has no such file system; without one
+// Mounted() is false and the caller skips.
 class SmallDisk {
  public:
-  SmallDisk(const std::filesystem::path& folder, std::uint64_t bytes) : folder_(folder) {
-    std::filesystem::create_directories(folder_);
-    const std::string options = "size=" + std::to_string(bytes);
-    mounted_ = geteuid() == 0 &&
-               mount("tmpfs", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
-  }
-  ~SmallDisk() {
-    // Detached, so that a file a failed test left open cannot keep it mounted.
-    if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
-  }
+  SmallDisk(const std::filesystem::path& folder, std::uint64_t bytes);
+  ~SmallDisk();
   SmallDisk(const SmallDisk&) = delete;
   SmallDisk& operator=(const SmallDisk&) = delete;
 
   bool Mounted() const { return mounted_; }
 
   // Takes every byte that is left, so the next write fails with "No space left on device".
-  void Fill() const {
-    const int fd = open((folder_ / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    const std::string block(65536, 'f');
-    while (fd >= 0 && write(fd, block.data(), block.size()) > 0) {
-    }
-    if (fd >= 0) close(fd);
-  }
+  void Fill() const;
 
  private:
   std::filesystem::path folder_;

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 namespace devbench::test {
@@ -12,10 +11,15 @@ namespace devbench::test {
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
  public:
+  // A random name that no other folder has: creating it fails when one does.
   TempDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "devbench-test-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
+    std::random_device random;
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    do {
+      path_ = base / ("devbench-test-" + std::to_string(random()));
+    } while (!std::filesystem::create_directory(path_));
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
   }
   ~TempDir() {
     std::error_code ignored;

@@ -1,56 +1,15 @@
 #include "tests/support/vendor_sim_process.h"
 
-#include <fcntl.h>
 #include <json/json.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 namespace devbench::test {
 namespace fs = std::filesystem;
-namespace {
-
-std::vector<char*> CStrings(std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  for (std::string& s : strings) pointers.push_back(s.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
-pid_t Spawn(std::vector<std::string> argv, const fs::path& output,
-            const std::vector<std::string>& extra_env) {
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd >= 0) {
-    dup2(fd, STDOUT_FILENO);
-    dup2(fd, STDERR_FILENO);
-  }
-  for (const std::string& assignment : extra_env) putenv(strdup(assignment.c_str()));
-  std::vector<char*> args = CStrings(argv);
-  execvp(args[0], args.data());
-  _exit(127);
-}
-
-int WaitFor(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
-}  // namespace
-
-int RunProgram(const std::vector<std::string>& argv, const fs::path& output,
-               const std::vector<std::string>& extra_env) {
-  return WaitFor(Spawn(argv, output, extra_env));
-}
 
 SimProcess::SimProcess(std::vector<std::string> args) {
   std::vector<std::string> argv{DEVBENCH_VENDOR_SIM, "--state-dir", state_.path().string()};
@@ -58,15 +17,12 @@ SimProcess::SimProcess(std::vector<std::string> args) {
   for (const std::string& arg : args) has_catalog = has_catalog || arg == "--catalog";
   if (!has_catalog) argv.push_back("--demo");
   argv.insert(argv.end(), args.begin(), args.end());
-  pid_ = Spawn(argv, state_.path() / "sim-output.txt", {});
+  process_ = std::make_unique<ChildProcess>(argv, state_.path() / "sim-output.txt");
 
   // The ports file appears last, once the server listens.
   const fs::path ports = state_.path() / "ports";
   for (int i = 0; i < 500 && !fs::exists(ports); ++i) {
-    if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-      pid_ = -1;
-      return;
-    }
+    if (process_->Ended()) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   std::ifstream in(ports);
@@ -80,10 +36,9 @@ SimProcess::SimProcess(std::vector<std::string> args) {
 SimProcess::~SimProcess() { Stop(); }
 
 int SimProcess::Stop() {
-  if (pid_ <= 0) return -1;
-  kill(pid_, SIGTERM);
-  const int status = WaitFor(pid_);
-  pid_ = -1;
+  if (!process_) return -1;
+  const int status = process_->Terminate();
+  process_.reset();
   return status;
 }
 

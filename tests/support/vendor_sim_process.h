@@ -1,20 +1,17 @@
 #pragma once
 
 #include <json/value.h>
-#include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace devbench::test {
-
-// Runs a program to its end; returns its exit status (or -1). Output goes to the given file.
-int RunProgram(const std::vector<std::string>& argv, const std::filesystem::path& output,
-               const std::vector<std::string>& extra_env = {});
 
 // devbench-vendor-sim started on free ports with its own state folder, stopped with SIGTERM.
 class SimProcess {
@@ -47,7 +44,7 @@ class SimProcess {
   bool Post(const std::string& target, const std::string& json) const;
 
   TempDir state_;
-  pid_t pid_ = -1;
+  std::unique_ptr<ChildProcess> process_;
   std::uint16_t https_port_ = 0;
   std::uint16_t http_port_ = 0;
 };

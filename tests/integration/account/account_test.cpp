@@ -161,7 +161,7 @@ TEST_F(AccountTest, StalledAnswerEndsTheRequest) {
 }
 
 TEST_F(AccountTest, CertificateOutsideTheTrustFileIsRefused) {
-  unsetenv("CURL_CA_BUNDLE");
+  test::UnsetEnv("CURL_CA_BUNDLE");
   DeveloperIdentity identity;
   EXPECT_EQ(account_.RequestToken(kDeveloper, kPassword, identity), ResultFailed);
   EXPECT_TRUE(Requests("token").empty()) << "nothing may reach an unverified server";

@@ -24,12 +24,12 @@ class SimPackageImportTest : public test::AccountFixture {
  protected:
   SimPackageImportTest() {
     InitHttpOnce();
-    setenv("DEVBENCH_RECORD_FILE", calls_.c_str(), 1);
-    setenv("XDG_CONFIG_DIRS", (dir_ / "xdg").c_str(), 1);  // no runtime service recorded
+    test::SetEnv("DEVBENCH_RECORD_FILE", calls_.string());
+    test::SetEnv("XDG_CONFIG_DIRS", (dir_ / "xdg").string());  // no runtime service recorded
   }
   ~SimPackageImportTest() override {
-    unsetenv("DEVBENCH_RECORD_FILE");
-    unsetenv("XDG_CONFIG_DIRS");
+    test::UnsetEnv("DEVBENCH_RECORD_FILE");
+    test::UnsetEnv("XDG_CONFIG_DIRS");
   }
 
   std::vector<std::string> Calls() const {

@@ -41,13 +41,13 @@ class UpdateLog : public test::RecordingSink {
 class UpdateTest : public test::AccountFixture {
  protected:
   UpdateTest() {
-    setenv("DEVBENCH_RECORD_FILE", calls_.c_str(), 1);
+    test::SetEnv("DEVBENCH_RECORD_FILE", calls_.string());
     store_.Modify([this](ConfigValues& v) { v.install_path = install_.string() + "/"; });
     DeveloperIdentity identity;
     EXPECT_EQ(SignIn(account_, test::kDeveloper, test::kPassword, identity), ResultOk);
     store_.SetDeveloperIdentity(identity);
   }
-  ~UpdateTest() override { unsetenv("DEVBENCH_RECORD_FILE"); }
+  ~UpdateTest() override { test::UnsetEnv("DEVBENCH_RECORD_FILE"); }
 
   UpdateEnvironment Env() {
     return {store_, account_, log_, &frame_, &log_.cancel, download_, dir_ / "cookie_code.dat", {}};

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/environment.h"
 #include "tests/support/temp_dir.h"
 
 namespace devbench {
@@ -236,7 +237,7 @@ TEST_F(ConfigStoreTest, NoOneToAskMeansNoInstallPath) {
 TEST_F(ConfigStoreTest, AutoStartEntryFollowsTheSetting) {
   const auto autostartDir = dir_ / "autostart";
   std::filesystem::create_directories(autostartDir);
-  setenv("DEVBENCH_AUTOSTART_DIR", autostartDir.c_str(), 1);
+  test::SetEnv("DEVBENCH_AUTOSTART_DIR", autostartDir.string());
   CConfigStore store(File());
   store.Modify([](ConfigValues& v) { v.bBootAutoStart = 1; });
   EXPECT_EQ(store.ApplyAutoStart(), 0);
@@ -249,7 +250,7 @@ TEST_F(ConfigStoreTest, AutoStartEntryFollowsTheSetting) {
   EXPECT_EQ(store.ApplyAutoStart(), 0);
   EXPECT_NE(ReadFileBytes(autostartDir / "devbench.desktop").find("Hidden=true"),
             std::string::npos);
-  unsetenv("DEVBENCH_AUTOSTART_DIR");
+  test::UnsetEnv("DEVBENCH_AUTOSTART_DIR");
 }
 
 TEST_F(ConfigStoreTest, WorkersAndSaversShareTheStoreSafely) {

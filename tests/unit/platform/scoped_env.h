@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/environment.h"
+
 namespace devbench::test {
 
 // Sets (or, with nullopt, removes) an environment variable and puts the old state back.
@@ -20,9 +22,9 @@ class ScopedEnv {
  private:
   void Apply(const std::optional<std::string>& value) {
     if (value) {
-      setenv(name_.c_str(), value->c_str(), 1);
+      SetEnv(name_, *value);
     } else {
-      unsetenv(name_.c_str());
+      UnsetEnv(name_);
     }
   }
 

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/environment.h"
+
 namespace devbench {
 namespace {
 
@@ -18,14 +20,14 @@ class LocalTimeTest : public ::testing::Test {
   }
   void TearDown() override {
     if (saved_) {
-      setenv("TZ", saved_->c_str(), 1);
+      test::SetEnv("TZ", *saved_);
     } else {
-      unsetenv("TZ");
+      test::UnsetEnv("TZ");
     }
     tzset();
   }
   static void UseZone(const char* tz) {
-    setenv("TZ", tz, 1);
+    test::SetEnv("TZ", tz);
     tzset();
   }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/environment.h"
 #include "tests/support/temp_dir.h"
 
 namespace devbench {
@@ -19,13 +20,13 @@ class VqInstallTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (const char* dirs = std::getenv("XDG_CONFIG_DIRS")) saved_ = dirs;
-    setenv("XDG_CONFIG_DIRS", (temp_.path() / "xdg").c_str(), 1);
+    test::SetEnv("XDG_CONFIG_DIRS", (temp_.path() / "xdg").string());
   }
   void TearDown() override {
     if (saved_) {
-      setenv("XDG_CONFIG_DIRS", saved_->c_str(), 1);
+      test::SetEnv("XDG_CONFIG_DIRS", *saved_);
     } else {
-      unsetenv("XDG_CONFIG_DIRS");
+      test::UnsetEnv("XDG_CONFIG_DIRS");
     }
   }
 

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace devbench::test {
+
+// A program the tests start, with its output going to a file. On Linux it is a child process.
+// Under Wine a program whose name ends in ".exe" is a Windows child process; any other is a Linux
+// program (the simulator, curl, sh), which Wine starts natively: its arguments that are absolute
+// Windows paths reach it as the Linux paths Wine maps them to.
+class ChildProcess {
+ public:
+  // extra_env holds NAME=VALUE assignments added to the environment.
+  ChildProcess(const std::vector<std::string>& argv, const std::filesystem::path& output,
+               const std::vector<std::string>& extra_env = {});
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // Whether it has ended, without waiting.
+  bool Ended();
+  // Waits for its end; returns its exit status (-1 when it could not start or did not end
+  // normally).
+  int Wait();
+  // Asks it to stop (SIGTERM for a Linux program) and waits; returns as Wait does.
+  int Terminate();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// Runs a program to its end; returns its exit status (or -1). Output goes to the given file.
+inline int RunProgram(const std::vector<std::string>& argv, const std::filesystem::path& output,
+                      const std::vector<std::string>& extra_env = {}) {
+  return ChildProcess(argv, output, extra_env).Wait();
+}
+
+}  // namespace devbench::test

@@ -1,0 +1,232 @@
+#include <windows.h>
+
+#include <cctype>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "tests/support/child_process.h"
+
+namespace devbench::test {
+namespace fs = std::filesystem;
+
+// A Windows program is a process handle. Wine starts a Linux program without one, so such a
+// program runs under a Linux shell that writes its process id and, at its end, its exit status
+// into files beside the output.
+struct ChildProcess::State {
+  HANDLE process = nullptr;
+  fs::path pid_file;
+  fs::path status_file;
+  int status = -1;
+  bool ended = false;
+};
+
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+  const int size =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
+  return wide;
+}
+
+bool IsWindowsProgram(const std::string& program) {
+  const std::string suffix = ".exe";
+  if (program.size() < suffix.size()) return false;
+  for (size_t i = 0; i < suffix.size(); ++i) {
+    const char c = program[program.size() - suffix.size() + i];
+    if (std::tolower(static_cast<unsigned char>(c)) != suffix[i]) return false;
+  }
+  return true;
+}
+
+bool IsWindowsAbsolutePath(const std::string& text) {
+  return text.size() >= 3 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':' &&
+         (text[2] == '\\' || text[2] == '/');
+}
+
+// Wine's own kernel32 export; a real Windows has none, and the path stays as it is.
+std::string LinuxPath(const std::string& windows_path) {
+  using Convert = char*(CDECL*)(const wchar_t*);
+  static const auto convert = reinterpret_cast<Convert>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  char* linux_path = convert ? convert(Wide(windows_path).c_str()) : nullptr;
+  if (!linux_path) return windows_path;
+  std::string result(linux_path);
+  HeapFree(GetProcessHeap(), 0, linux_path);
+  return result;
+}
+
+// An argument or a NAME=VALUE assignment, with a Windows path in it made a Linux path.
+std::string ForLinux(const std::string& text) {
+  if (IsWindowsAbsolutePath(text)) return LinuxPath(text);
+  const size_t equals = text.find('=');
+  if (equals != std::string::npos && IsWindowsAbsolutePath(text.substr(equals + 1))) {
+    return text.substr(0, equals + 1) + LinuxPath(text.substr(equals + 1));
+  }
+  return text;
+}
+
+// Quoted as CommandLineToArgvW splits it (Wine splits a Linux program's line the same way).
+std::wstring Quoted(const std::string& arg) {
+  if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos) return Wide(arg);
+  std::wstring quoted = L"\"";
+  size_t backslashes = 0;
+  for (const wchar_t c : Wide(arg)) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    quoted.push_back(c);
+  }
+  quoted.append(backslashes * 2, L'\\');
+  return quoted + L"\"";
+}
+
+std::wstring CommandLine(const std::vector<std::string>& argv) {
+  std::wstring line;
+  for (const std::string& arg : argv) line += (line.empty() ? L"" : L" ") + Quoted(arg);
+  return line;
+}
+
+// The current environment with the assignments added, as CreateProcessW takes it.
+std::wstring EnvironmentBlock(const std::vector<std::string>& extra_env) {
+  std::wstring block;
+  wchar_t* current = GetEnvironmentStringsW();
+  for (const wchar_t* entry = current; *entry; entry += wcslen(entry) + 1) {
+    block.append(entry).push_back(L'\0');
+  }
+  FreeEnvironmentStringsW(current);
+  for (const std::string& assignment : extra_env) block.append(Wide(assignment)).push_back(L'\0');
+  return block + L'\0';
+}
+
+HANDLE StartWindowsProgram(const std::vector<std::string>& argv, const fs::path& output,
+                           const std::vector<std::string>& extra_env) {
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  const HANDLE out = CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = out;
+  startup.hStdError = out;
+  std::wstring line = CommandLine(argv);
+  std::wstring environment = EnvironmentBlock(extra_env);
+  PROCESS_INFORMATION info{};
+  const bool started =
+      CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                     environment.data(), nullptr, &startup, &info);
+  if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+  if (!started) return nullptr;
+  CloseHandle(info.hThread);
+  return info.hProcess;
+}
+
+constexpr char kLinuxWrapper[] =
+    "out=$1 pid=$2 status=$3; shift 3; \"$@\" >\"$out\" 2>&1 & "
+    "echo $! >\"$pid.tmp\" && mv \"$pid.tmp\" \"$pid\"; wait $!; "
+    "echo $? >\"$status.tmp\" && mv \"$status.tmp\" \"$status\"";
+
+bool StartLinuxProgram(const std::vector<std::string>& argv, const fs::path& output,
+                       const std::vector<std::string>& extra_env, fs::path& pid_file,
+                       fs::path& status_file) {
+  pid_file = output.string() + ".pid";
+  status_file = output.string() + ".status";
+  std::vector<std::string> line{"/bin/sh",
+                                "-c",
+                                kLinuxWrapper,
+                                "sh",
+                                LinuxPath(output.string()),
+                                LinuxPath(pid_file.string()),
+                                LinuxPath(status_file.string()),
+                                "/usr/bin/env"};
+  for (const std::string& assignment : extra_env) line.push_back(ForLinux(assignment));
+  for (const std::string& arg : argv) line.push_back(ForLinux(arg));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  std::wstring command = CommandLine(line);
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &info)) {
+    return false;
+  }
+  if (info.hThread) CloseHandle(info.hThread);
+  if (info.hProcess) CloseHandle(info.hProcess);
+  return true;
+}
+
+std::string ReadWord(const fs::path& file) {
+  std::ifstream in(file);
+  std::string word;
+  in >> word;
+  return word;
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const fs::path& output,
+                           const std::vector<std::string>& extra_env)
+    : state_(std::make_unique<State>()) {
+  if (argv.empty()) {
+    state_->ended = true;
+  } else if (IsWindowsProgram(argv[0])) {
+    state_->process = StartWindowsProgram(argv, output, extra_env);
+    state_->ended = state_->process == nullptr;
+  } else {
+    state_->ended =
+        !StartLinuxProgram(argv, output, extra_env, state_->pid_file, state_->status_file);
+  }
+}
+
+ChildProcess::~ChildProcess() {
+  if (!state_->ended) Terminate();
+  if (state_->process) CloseHandle(state_->process);
+}
+
+bool ChildProcess::Ended() {
+  if (state_->ended) return true;
+  if (state_->process) {
+    DWORD code = 0;
+    if (WaitForSingleObject(state_->process, 0) != WAIT_OBJECT_0) return false;
+    GetExitCodeProcess(state_->process, &code);
+    state_->status = static_cast<int>(code);
+  } else {
+    if (!fs::exists(state_->status_file)) return false;
+    const std::string word = ReadWord(state_->status_file);
+    // The shell reports a program ended by a signal as 128 + its number.
+    state_->status = word.empty() || std::stoi(word) > 128 ? -1 : std::stoi(word);
+  }
+  state_->ended = true;
+  return true;
+}
+
+int ChildProcess::Wait() {
+  if (state_->process) WaitForSingleObject(state_->process, INFINITE);
+  while (!Ended()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return state_->status;
+}
+
+int ChildProcess::Terminate() {
+  if (Ended()) return state_->status;
+  if (state_->process) {
+    TerminateProcess(state_->process, 1);
+    Wait();
+    return -1;
+  }
+  while (!fs::exists(state_->pid_file) && !Ended()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!state_->ended) {
+    ChildProcess({"/bin/kill", "-TERM", ReadWord(state_->pid_file)},
+                 state_->pid_file.string() + ".kill")
+        .Wait();
+  }
+  return Wait();
+}
+
+}  // namespace devbench::test
