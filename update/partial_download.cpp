@@ -60,10 +60,10 @@ bool PartialDownload::StartBody(const ResponseStart& start, const BodyStartFunct
   } else if (start.status == 200) {
     // The server sent the whole file after all: it replaces whatever was there.
     if (existing_ > 0) {
-      // Reopened for writing, the file starts empty; a failed reopen has closed it.
-      std::FILE* reopened = std::freopen(part_.c_str(), "wbe", file_.release());
-      file_.reset(reopened);
-      if (!reopened) {
+      // Closed and opened again for writing, the file starts empty.
+      file_.reset();
+      file_.reset(platform::OpenFileStream(part_, "wb"));
+      if (!file_) {
         writeError_ = LastError();
         return false;
       }

@@ -127,16 +127,32 @@ HANDLE StartWindowsProgram(const std::vector<std::string>& argv, const fs::path&
   return info.hProcess;
 }
 
+// The watchdog ends the program once the test's process is gone, so a test that dies, or is
+// stopped at its time limit, takes it along.
 constexpr char kLinuxWrapper[] =
-    "out=$1 pid=$2 status=$3; shift 3; \"$@\" >\"$out\" 2>&1 & "
-    "echo $! >\"$pid.tmp\" && mv \"$pid.tmp\" \"$pid\"; wait $!; "
-    "echo $? >\"$status.tmp\" && mv \"$status.tmp\" \"$status\"";
+    "out=$1 pid=$2 status=$3 test=$4; shift 4; \"$@\" >\"$out\" 2>&1 & child=$!; "
+    "echo $child >\"$pid.tmp\" && mv \"$pid.tmp\" \"$pid\"; "
+    "(while kill -0 $test 2>/dev/null; do sleep 1; done; kill $child 2>/dev/null) & "
+    "wait $child; echo $? >\"$status.tmp\" && mv \"$status.tmp\" \"$status\"";
+
+// This test's Linux process id: Wine shows the Linux file system as drive Z:, and the Linux
+// program it starts is no child of the test's process.
+std::string LinuxProcessId() {
+  std::ifstream in("Z:\\proc\\self\\stat");
+  std::string pid;
+  in >> pid;
+  return pid;
+}
 
 bool StartLinuxProgram(const std::vector<std::string>& argv, const fs::path& output,
                        const std::vector<std::string>& extra_env, fs::path& pid_file,
                        fs::path& status_file) {
   pid_file = output.string() + ".pid";
   status_file = output.string() + ".status";
+  // What an earlier program with the same output left would pass for this one's end.
+  std::error_code ignored;
+  fs::remove(pid_file, ignored);
+  fs::remove(status_file, ignored);
   std::vector<std::string> line{"/bin/sh",
                                 "-c",
                                 kLinuxWrapper,
@@ -144,6 +160,7 @@ bool StartLinuxProgram(const std::vector<std::string>& argv, const fs::path& out
                                 LinuxPath(output.string()),
                                 LinuxPath(pid_file.string()),
                                 LinuxPath(status_file.string()),
+                                LinuxProcessId(),
                                 "/usr/bin/env"};
   for (const std::string& assignment : extra_env) line.push_back(ForLinux(assignment));
   for (const std::string& arg : argv) line.push_back(ForLinux(arg));

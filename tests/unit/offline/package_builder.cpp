@@ -14,9 +14,10 @@ constexpr const char* kPythonWriter = R"(
 import json, stat, sys, zipfile
 
 spec = json.load(open(sys.argv[1], encoding="utf-8"))
+out_file = sys.argv[2]
 method = zipfile.ZIP_DEFLATED if spec["deflate"] else zipfile.ZIP_STORED
 modes = {"file": stat.S_IFREG | 0o644, "folder": stat.S_IFDIR | 0o755, "link": stat.S_IFLNK | 0o777}
-with zipfile.ZipFile(spec["out"], "w", method) as archive:
+with zipfile.ZipFile(out_file, "w", method) as archive:
     for entry in spec["entries"]:
         if entry["kind"] == "gap":
             # zipfile seeks to start_dir before each entry, so this leaves a hole.
@@ -66,7 +67,6 @@ void WriteText(const fs::path& file, const std::string& text) {
 bool BuildWithPython(Producer producer, const std::vector<ZipEntry>& entries, const fs::path& out,
                      const fs::path& work) {
   Json::Value spec;
-  spec["out"] = out.string();
   spec["deflate"] = producer == Producer::PythonZip64;
   spec["zip64"] = producer == Producer::PythonZip64;
   spec["entries"] = Json::Value(Json::arrayValue);
@@ -81,9 +81,10 @@ bool BuildWithPython(Producer producer, const std::vector<ZipEntry>& entries, co
   }
   WriteText(work / "zip-writer.py", kPythonWriter);
   WriteText(work / "zip-spec.json", spec.toStyledString());
-  return RunProgram(
-             {"python3", (work / "zip-writer.py").string(), (work / "zip-spec.json").string()},
-             work / "producer-output.txt") == 0;
+  // The archive's name is an argument of its own: under Wine it reaches python3 as a Linux path.
+  return RunProgram({"python3", (work / "zip-writer.py").string(),
+                     (work / "zip-spec.json").string(), out.string()},
+                    work / "producer-output.txt") == 0;
 }
 
 bool BuildWithInfoZip(const std::vector<ZipEntry>& entries, const fs::path& out,
