@@ -3,8 +3,10 @@
 // says. Exit code 2 means the scenario did not crash, 1 a bad command line. The scenario
 // "restored" does not crash: it ends with 4 when RestoreCrashHandlers put back exactly the
 // handlers that were there before, 3 when not.
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
+#endif
 
 #include <cstdlib>
 #include <exception>
@@ -74,12 +76,14 @@ namespace {
 
 int main(int argc, char** argv) {
   if (argc != 3) return 1;
+#ifndef _WIN32
   // The test expects the process to die by the signal; it must leave no core file behind.
   const rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
   struct sigaction segv_before {};
   sigaction(SIGSEGV, nullptr, &segv_before);
   const std::terminate_handler terminate_before = std::get_terminate();
+#endif
   devbench::platform::InstallCrashHandlers(argv[1]);
 
   const std::string_view scenario = argv[2];
@@ -89,6 +93,7 @@ int main(int argc, char** argv) {
   if (scenario == "abort") std::abort();
   if (scenario == "stack-overflow-main") RecurseForever(0);
   if (scenario == "stack-overflow-worker") OverflowOnWorkerThread();
+#ifndef _WIN32
   if (scenario == "restored") {
     devbench::platform::RestoreCrashHandlers();
     struct sigaction segv_after {};
@@ -97,5 +102,6 @@ int main(int argc, char** argv) {
                       std::get_terminate() == terminate_before;
     return same ? 4 : 3;
   }
+#endif
   return 2;
 }
