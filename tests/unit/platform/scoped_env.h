@@ -19,16 +19,11 @@ class ScopedEnv {
 
  private:
   void Apply(const std::optional<std::string>& value) {
-#ifdef _WIN32
-    // An empty value removes the variable there; the C runtime keeps its wide copy in step.
-    _putenv_s(name_.c_str(), value ? value->c_str() : "");
-#else
     if (value) {
       setenv(name_.c_str(), value->c_str(), 1);
     } else {
       unsetenv(name_.c_str());
     }
-#endif
   }
 
   std::string name_;
