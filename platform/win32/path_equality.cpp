@@ -33,13 +33,13 @@ bool SamePath(const std::filesystem::path& a, const std::filesystem::path& b) {
 
 // The same upper-case table, through the invariant locale, code unit by code unit.
 std::string PathKey(const std::filesystem::path& path) {
-  std::wstring text = WithBackslashes(path);
-  if (!text.empty() && text.size() <= INT_MAX) {
-    LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, text.data(),
-                  static_cast<int>(text.size()), text.data(), static_cast<int>(text.size()),
-                  nullptr, nullptr, 0);
-  }
-  return Narrow(text);
+  const std::wstring text = WithBackslashes(path);
+  if (text.empty() || text.size() > INT_MAX) return Narrow(text);
+  std::wstring upper(text.size(), L'\0');
+  const int length = static_cast<int>(text.size());
+  LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, text.data(), length, upper.data(), length,
+                nullptr, nullptr, 0);
+  return Narrow(upper);
 }
 
 }  // namespace devbench::platform
