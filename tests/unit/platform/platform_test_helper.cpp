@@ -2,7 +2,8 @@
 // Installs the crash handlers with reports going to the folder, then ends the way the scenario
 // says. Exit code 2 means the scenario did not crash, 1 a bad command line. The scenario
 // "restored" does not crash: it ends with 4 when RestoreCrashHandlers put back exactly the
-// handlers that were there before, 3 when not.
+// handlers that were there before, 3 when not. The scenario "take-instance-lock" tries the
+// single-instance lock named by the first argument instead and ends with 10 plus the outcome.
 #ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "platform/crash_handler.h"
+#include "platform/single_instance.h"
 
 // Outside the anonymous namespace: with every derived class in sight, the compiler would call
 // Derived::Hook directly and no pure virtual call would ever happen.
@@ -87,6 +89,9 @@ int main(int argc, char** argv) {
   devbench::platform::InstallCrashHandlers(argv[1]);
 
   const std::string_view scenario = argv[2];
+  if (scenario == "take-instance-lock") {
+    return 10 + static_cast<int>(devbench::platform::AcquireSingleInstanceLock(argv[1]));
+  }
   if (scenario == "segv-worker") CrashOnWorkerThread();
   if (scenario == "uncaught-exception") ThrowOnWorkerThread();
   if (scenario == "pure-virtual") CallPureVirtual();
