@@ -6,10 +6,11 @@
 
 namespace devbench::platform {
 
-// A path as the program's UTF-8 text, and back. On Linux the bytes pass unchanged; on Windows
-// paths are UTF-16, and std::filesystem's own narrow strings (path::string(), a path made from a
-// std::string) use the ANSI code page instead, which loses every name outside it: texts that
-// leave or enter a path go through these.
+// A path as the program's UTF-8 text, and back. On Linux the bytes pass unchanged. On Windows
+// paths are UTF-16, and a path made from a std::string (or joined with one by "/") reads its
+// bytes in the C runtime's locale, one byte to one character, which garbles every name that is
+// not ASCII (measured with mingw-w64's library; path::string() does give UTF-8 there): texts that
+// enter a path go through PathFromUtf8.
 std::string PathToUtf8(const std::filesystem::path& path);
 std::filesystem::path PathFromUtf8(std::string_view text);
 

@@ -7,8 +7,8 @@
 namespace devbench::platform {
 namespace {
 
-// Names outside the ANSI code page survive the way from text to path and back, on Windows too,
-// where std::filesystem's own narrow strings would turn them into "?".
+// Names that are not ASCII survive the way from text to path and back, on Windows too, where a
+// path made from a std::string would take each UTF-8 byte for a character of its own.
 TEST(PathTextTest, UnicodeNamesSurviveTheRoundTrip) {
   const std::string text = "sdk/\xE5\xB7\xA5\xE5\x85\xB7/\xD0\x9A\xCE\xA9\xC3\xA4.dll";
   const std::filesystem::path path = PathFromUtf8(text);
