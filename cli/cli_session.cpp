@@ -1,8 +1,7 @@
 #include "cli/cli_session.h"
 
-#include <csignal>
-
 #include "cli/exit_codes.h"
+#include "platform/interrupt.h"
 
 namespace devbench::cli {
 namespace {
@@ -11,7 +10,7 @@ std::atomic<bool> interrupted{false};
 
 // Ctrl+C asks, it never kills: a command ends at a point where nothing is left half done. The
 // update and the offline download put handlers of their own in place while they run.
-extern "C" void OnInterrupt(int) { interrupted.store(true); }
+void OnInterrupt() { interrupted.store(true); }
 
 }  // namespace
 
@@ -36,6 +35,6 @@ UpdateEnvironment CliSession::Environment(MessageSink& lines, const std::atomic<
 
 std::atomic<bool>& InterruptFlag() { return interrupted; }
 
-void HandleInterrupts() { std::signal(SIGINT, OnInterrupt); }
+void HandleInterrupts() { platform::SetInterruptHandler(OnInterrupt); }
 
 }  // namespace devbench::cli

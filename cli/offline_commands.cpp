@@ -1,11 +1,10 @@
-#include <csignal>
-
 #include "cli/cli_session.h"
 #include "cli/exit_codes.h"
 #include "core/translator.h"
 #include "offline/offline_download_task.h"
 #include "offline/offline_import_task.h"
 #include "offline/unique_path.h"
+#include "platform/interrupt.h"
 
 namespace devbench::cli {
 namespace {
@@ -32,7 +31,7 @@ class TaskLines : public MessageSink {
 std::atomic<OfflineDownloadTask*> runningDownload{nullptr};
 
 // Ctrl+C abandons the download as closing its dialog does: an atomic store, safe in a handler.
-extern "C" void AbandonDownload(int) {
+void AbandonDownload() {
   InterruptFlag().store(true);
   if (OfflineDownloadTask* task = runningDownload.load()) task->Abandon();
 }
@@ -54,7 +53,7 @@ int RunOfflineDownload(CliSession& session) {
                                        DefaultOfflineCookieFile()};
   OfflineDownloadTask task(file);
   runningDownload.store(&task);
-  std::signal(SIGINT, AbandonDownload);
+  platform::SetInterruptHandler(AbandonDownload);
   task.Run(env);
   HandleInterrupts();
   runningDownload.store(nullptr);

@@ -1,8 +1,7 @@
-#include <csignal>
-
 #include "cli/cli_session.h"
 #include "cli/exit_codes.h"
 #include "core/translator.h"
+#include "platform/interrupt.h"
 #include "platform/terminal.h"
 #include "update/run_update.h"
 #include "update/update_check.h"
@@ -17,7 +16,7 @@ std::atomic<bool> installing{false};
 // The first Ctrl+C stops the update between steps. A second one aborts a transfer at once, as
 // nothing is installed while it fetches. Once installing has begun the update runs to its end:
 // half an installation would be worse than waiting.
-extern "C" void OnUpdateInterrupt(int) {
+void OnUpdateInterrupt() {
   if (installing.load()) {
     InterruptFlag().store(true);
     platform::WriteErrorFromSignalHandler(
@@ -76,7 +75,7 @@ int RunUpdate(CliSession& session) {
   UpdateContext context;
   if (const int code = Check(session, env, context); code != kExitNewVersion) return code;
   InterruptFlag().store(false);
-  std::signal(SIGINT, OnUpdateInterrupt);
+  platform::SetInterruptHandler(OnUpdateInterrupt);
   RunUpdate(env, context);
   HandleInterrupts();
   if (context.updateResult != ResultOk) {

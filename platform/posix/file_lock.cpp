@@ -16,12 +16,12 @@ FileLock::FileLock(const std::filesystem::path& file) {
     close(fd);
     return;
   }
-  fd_ = fd;
+  file_ = fd;
   state_ = State::Acquired;
 }
 
 FileLock::~FileLock() {
-  if (fd_ >= 0) close(fd_);
+  if (file_ >= 0) close(static_cast<int>(file_));
 }
 
 }  // namespace devbench::platform
