@@ -127,22 +127,16 @@ HANDLE StartWindowsProgram(const std::vector<std::string>& argv, const fs::path&
   return info.hProcess;
 }
 
-// The watchdog ends the program once the test's process is gone, so a test that dies, or is
-// stopped at its time limit, takes it along.
+// scripts/windows-test names its own process in DEVBENCH_TEST_RUN_PID: a program still running
+// when that run has ended (its test died or was stopped at its time limit) is ended then. The
+// watchdog keeps away from the output the test's runner reads, so it never holds it open.
 constexpr char kLinuxWrapper[] =
-    "out=$1 pid=$2 status=$3 test=$4; shift 4; \"$@\" >\"$out\" 2>&1 & child=$!; "
+    "out=$1 pid=$2 status=$3; shift 3; \"$@\" >\"$out\" 2>&1 & child=$!; "
     "echo $child >\"$pid.tmp\" && mv \"$pid.tmp\" \"$pid\"; "
-    "(while kill -0 $test 2>/dev/null; do sleep 1; done; kill $child 2>/dev/null) & "
+    "run=${DEVBENCH_TEST_RUN_PID:-}; "
+    "[ -z \"$run\" ] || (while kill -0 $child; do kill -0 $run || kill $child; sleep 1; done) "
+    ">/dev/null 2>&1 </dev/null & "
     "wait $child; echo $? >\"$status.tmp\" && mv \"$status.tmp\" \"$status\"";
-
-// This test's Linux process id: Wine shows the Linux file system as drive Z:, and the Linux
-// program it starts is no child of the test's process.
-std::string LinuxProcessId() {
-  std::ifstream in("Z:\\proc\\self\\stat");
-  std::string pid;
-  in >> pid;
-  return pid;
-}
 
 bool StartLinuxProgram(const std::vector<std::string>& argv, const fs::path& output,
                        const std::vector<std::string>& extra_env, fs::path& pid_file,
@@ -160,7 +154,6 @@ bool StartLinuxProgram(const std::vector<std::string>& argv, const fs::path& out
                                 LinuxPath(output.string()),
                                 LinuxPath(pid_file.string()),
                                 LinuxPath(status_file.string()),
-                                LinuxProcessId(),
                                 "/usr/bin/env"};
   for (const std::string& assignment : extra_env) line.push_back(ForLinux(assignment));
   for (const std::string& arg : argv) line.push_back(ForLinux(arg));

@@ -36,7 +36,9 @@ TEST(ComposeEntryPath, StaysInsideItsFolder) {
   };
   for (const Case& c : cases) {
     const auto composed = ComposeEntryPath("/opt/sdk/", c.path, c.name);
-    EXPECT_EQ(composed ? std::optional<std::string>(composed->string()) : std::nullopt, c.expected)
+    // Compared with "/" separators, which Windows writes as "\".
+    EXPECT_EQ(composed ? std::optional<std::string>(composed->generic_string()) : std::nullopt,
+              c.expected)
         << c.path << " | " << c.name;
   }
   EXPECT_FALSE(ComposeEntryPath("/opt/sdk", "bin", std::string("a\0b", 3)));

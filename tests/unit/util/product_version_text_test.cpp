@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/folders.h"
 #include "tests/support/temp_dir.h"
 
 namespace devbench {
@@ -9,7 +10,7 @@ namespace {
 
 // This test program is stamped with the version below at link time (see CMakeLists.txt).
 TEST(ProductVersionTextTest, ReadsTheStampedVersion) {
-  EXPECT_EQ(GetProductVersionText("/proc/self/exe"), "2.2.0.34966");
+  EXPECT_EQ(GetProductVersionText(platform::ExecutablePath()), "2.2.0.34966");
 }
 
 TEST(ProductVersionTextTest, UnknownVersionShowsPlaceholder) {
