@@ -24,13 +24,14 @@ std::string Pattern(std::size_t size, unsigned seed) {
   return bytes;
 }
 
-// The digest of every regular file below `root`, by its path relative to it (digests keep a
-// failure's message short).
+// The digest of every regular file below `root`, by its path relative to it in UTF-8 with "/"
+// separators on both systems (digests keep a failure's message short).
 std::map<std::string, std::string> FilesBelow(const fs::path& root) {
   std::map<std::string, std::string> files;
   for (const auto& item : fs::recursive_directory_iterator(root)) {
     if (item.is_regular_file()) {
-      files[item.path().lexically_relative(root).string()] = FileMd5Hex(item.path());
+      const std::u8string name = item.path().lexically_relative(root).generic_u8string();
+      files[std::string(name.begin(), name.end())] = FileMd5Hex(item.path());
     }
   }
   return files;
