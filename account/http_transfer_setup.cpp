@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "platform/private_file.h"
 
@@ -26,19 +27,57 @@ std::optional<std::int64_t> ContentRangeStart(CURL* curl) {
   return start;
 }
 
+// The body's length as the head announces it, -1 when it does not. Read from the head itself:
+// while the head's last line is handled libcurl may not have taken the length over yet.
+std::int64_t AnnouncedLength(CURL* curl) {
+  curl_off_t announced = -1;
+  curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+  if (announced >= 0) return announced;
+  curl_header* header = nullptr;
+  if (curl_easy_header(curl, "Content-Length", 0, CURLH_HEADER, -1, &header) != CURLHE_OK) {
+    return -1;
+  }
+  char* end = nullptr;
+  const long long length = std::strtoll(header->value, &end, 10);
+  return end != header->value && *end == '\0' && length >= 0 ? length : -1;
+}
+
 // The status and the announced length are known once the head is in, which is before the first
-// body bytes.
+// body bytes, and also when there is no body at all.
 bool StartBody(TransferState& state) {
   state.bodyStarted = true;
   const BodyStartFunction& beforeBody = state.request->beforeBody;
   if (!beforeBody) return true;
   ResponseStart start;
   curl_easy_getinfo(state.curl, CURLINFO_RESPONSE_CODE, &start.status);
-  curl_off_t announced = -1;
-  curl_easy_getinfo(state.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-  start.announced = announced;
+  start.announced = AnnouncedLength(state.curl);
   if (start.status == 206) start.rangeStart = ContentRangeStart(state.curl);
   return beforeBody(start);
+}
+
+// The blank line that ends the head of the answer that counts: not an interim 1xx answer, and
+// not a redirect that libcurl is about to follow.
+bool EndsFinalHead(TransferState& state, std::string_view line) {
+  if (line != "\r\n" && line != "\n") return false;
+  long status = 0;
+  curl_easy_getinfo(state.curl, CURLINFO_RESPONSE_CODE, &status);
+  if (status < 200) return false;
+  const bool followed = state.request->kind == RequestKind::UpdateFileDownload;
+  curl_header* location = nullptr;
+  return !(followed && status >= 300 && status < 400 &&
+           curl_easy_header(state.curl, "Location", 0, CURLH_HEADER, -1, &location) == CURLHE_OK);
+}
+
+// The answer is judged when its head ends: libcurl calls the writer only for body bytes, so an
+// answer with an empty body (a 416 with "Content-Length: 0") would otherwise never be judged.
+size_t HeaderCallback(char* data, size_t size, size_t nmemb, void* userdata) {
+  auto* state = static_cast<TransferState*>(userdata);
+  const size_t bytes = size * nmemb;
+  if (!state->bodyStarted && EndsFinalHead(*state, std::string_view(data, bytes)) &&
+      !StartBody(*state)) {
+    return 0;
+  }
+  return bytes;
 }
 
 size_t WriteCallback(char* data, size_t size, size_t nmemb, void* userdata) {
@@ -110,6 +149,10 @@ bool SetUpTransfer(CURL* curl, const HttpRequest& request, TransferState& state,
     // whole file, which the writer then takes from its first byte.
     curl_easy_setopt(curl, CURLOPT_RANGE, (std::to_string(*request.resumeFrom) + "-").c_str());
   }
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, HeaderCallback);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &state);
+  // A proxy's answer to CONNECT is no head of ours.
+  curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteCallback);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
   if (request.progress) {

@@ -23,6 +23,7 @@ bool IsRuntimeInstaller(const std::string& name) {
 ResultCode CopyPackageFiles(const UpdateEnvironment& env, OfflineImportTask& task) {
   UpdateContext& context = task.context;
   ReportStep(env, context, "开始拷贝更新文件至安装目录...");
+  std::vector<std::filesystem::path> copied;
   for (const FileEntry& entry : context.files) {
     // The running program is replaced by the updater once everything else is in place.
     if (entry.isSelf) continue;
@@ -34,8 +35,9 @@ ResultCode CopyPackageFiles(const UpdateEnvironment& env, OfflineImportTask& tas
       context.updateFailText = FormatText(Tr("%s/%s拷贝至安装目录失败"), {entry.path, entry.name});
       return ResultCopyFailed;
     }
+    copied.push_back(entry.installPath);
   }
-  return ResultOk;
+  return FlushInstalledFiles(context, copied);
 }
 
 ResultCode StorePackageManifest(const UpdateEnvironment& env, OfflineImportTask& task) {

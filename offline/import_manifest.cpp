@@ -98,6 +98,12 @@ ResultCode ReadPackageManifest(const UpdateEnvironment& env, OfflineImportTask& 
     return Fail(context, ResultManifestUnreadable,
                 FormatText(Tr("文件描述中的路径%s/%s无效"), {bad->path, bad->name}));
   }
+  // The package holds one file under each name: a second digest for it can never match.
+  if (const FileEntry* repeated = MergeRepeatedEntries(context.files)) {
+    return Fail(context, ResultManifestUnreadable,
+                FormatText(Tr("文件描述中的文件%s/%s重复出现且内容不同"),
+                           {repeated->path, repeated->name}));
+  }
   context.dataJson = std::move(text);
   return ResultOk;
 }

@@ -1,5 +1,7 @@
 #include "offline/offline_download_task.h"
 
+#include <curl/curl.h>
+
 #include "account/http_request.h"
 #include "core/log.h"
 #include "core/translator.h"
@@ -88,12 +90,39 @@ ResultCode OfflineDownloadTask::FetchPackageInfo(const OfflineDownloadEnvironmen
   request.cookieJar = env.cookieFile;
   request.progress = [this](std::int64_t, std::int64_t) { return !Abandoned(); };
   std::string answer;
-  if (ResultCode r = PerformTextRequest(request, answer); r != ResultOk) return r;
+  if (ResultCode r = PerformPackageInfoRequest(request, answer); r != ResultOk) return r;
   return ParsePackageInfo(answer, package_);
+}
+
+// The address carries the access token, and the answer the digest the package is checked
+// against: a plain "http://" address is asked over TLS first, and in the clear only when no TLS
+// connection can be made there.
+ResultCode OfflineDownloadTask::PerformPackageInfoRequest(HttpRequest& request,
+                                                          std::string& answer) const {
+  constexpr std::string_view kPlain = "http://";
+  if (!request.url.starts_with(kPlain)) return PerformTextRequest(request, answer);
+  const std::string plainUrl = request.url;
+  request.url = "https://" + plainUrl.substr(kPlain.size());
+  int transferCode = CURLE_OK;
+  const ResultCode result = PerformTextRequest(request, answer, &transferCode);
+  if (transferCode == CURLE_OK || Abandoned()) return result;
+  // Without the query: it holds the access token.
+  WriteLog("警告：无法通过HTTPS连接" + request.url.substr(0, request.url.find('?')) +
+           "，改用不加密的HTTP");
+  request.url = plainUrl;
+  answer.clear();
+  return PerformTextRequest(request, answer);
 }
 
 ResultCode OfflineDownloadTask::DownloadPackage(const OfflineDownloadEnvironment& env) {
   ShowProgress(env, DownloadingText(0));
+  RemoveStaleParts({{file_, package_.digest}});
+  // A transfer stopped after the last byte but before the rename left the whole package behind;
+  // asking the server for the bytes after the last one could only be refused.
+  const PartialDownload partial(file_, package_.digest);
+  const std::string digest = FileMd5Hex(partial.PartPath());
+  partComplete_ = !digest.empty() && digest == package_.digest;
+  if (partComplete_) return ResultOk;
   return FetchPackage(env, true);
 }
 
@@ -154,7 +183,7 @@ ResultCode OfflineDownloadTask::CheckPackageDigest(const OfflineDownloadEnvironm
     const std::string digest = FileMd5Hex(partial.PartPath());
     return !digest.empty() && digest == package_.digest;
   };
-  bool matched = matches();
+  bool matched = partComplete_ || matches();
   if (!matched && resumed_ && !Abandoned()) {
     // What an earlier attempt left may not have been this package after all.
     WriteLog(file_.string() + "无法继续下载，重新下载整个文件");

@@ -13,6 +13,7 @@
 
 #include "core/log.h"
 #include "offline/disk_space.h"
+#include "platform/installed_file.h"
 #include "update/entry_path.h"
 #include "util/folders.h"
 
@@ -45,15 +46,23 @@ struct EntryPlan {
   std::string name;
   fs::path target;  // empty when the archive could not describe the entry
   bool folder = false;
+  bool program = false;    // recorded with a run bit
   std::uint64_t size = 0;  // as the archive declares it; never more is written
 };
 
-bool IsLink(zip_t* archive, zip_uint64_t index) {
+// The Unix mode the archive recorded for the entry; nothing when it was made elsewhere.
+std::optional<zip_uint32_t> UnixMode(zip_t* archive, zip_uint64_t index) {
   zip_uint8_t system = 0;
   zip_uint32_t attributes = 0;
-  if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0) return false;
-  return (system == ZIP_OPSYS_UNIX || system == ZIP_OPSYS_OS_X) &&
-         ((attributes >> 16) & kUnixTypeMask) == kUnixLink;
+  if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0 ||
+      (system != ZIP_OPSYS_UNIX && system != ZIP_OPSYS_OS_X)) {
+    return std::nullopt;
+  }
+  return attributes >> 16;
+}
+
+bool IsLink(std::optional<zip_uint32_t> mode) {
+  return mode && (*mode & kUnixTypeMask) == kUnixLink;
 }
 
 // Where the entry goes, or false when it must not be unpacked at all.
@@ -100,6 +109,7 @@ std::error_code WriteEntry(zip_t* archive, zip_uint64_t index, const EntryPlan& 
   if (!file) return SystemError();
   std::error_code error = CopyEntry(entry.get(), file.get(), plan.size, block);
   if (std::fclose(file.release()) != 0 && !error) error = SystemError();
+  if (!error && plan.program) error = platform::MarkRunnable(plan.target);
   // Half a file would pass for the entry until its digest is checked; no file says it better.
   std::error_code ignored;
   if (error) fs::remove(plan.target, ignored);
@@ -156,9 +166,9 @@ UnpackOutcome UnpackPackage(const fs::path& archivePath, const fs::path& folder)
     if (name == nullptr) continue;  // the archive cannot describe it; nothing to unpack
     EntryPlan& entry = plan[index];
     entry.name = name;
-    if (!PlanEntry(folder, IsLink(archive.get(), index), entry)) {
-      return {ResultUnzipFailed, entry.name};
-    }
+    const std::optional<zip_uint32_t> mode = UnixMode(archive.get(), index);
+    if (!PlanEntry(folder, IsLink(mode), entry)) return {ResultUnzipFailed, entry.name};
+    entry.program = mode && (*mode & 0111) != 0;
     if (!entry.folder) {
       entry.size = DeclaredSize(archive.get(), index);
       // Saturates: sizes a hostile archive declares must not wrap round to a small sum.

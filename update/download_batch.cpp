@@ -34,8 +34,9 @@ DownloadBatch::DownloadBatch(const UpdateEnvironment& env, UpdateContext& contex
 DownloadBatch::~DownloadBatch() = default;
 
 ResultCode DownloadBatch::Run() {
+  RemoveStalePartFiles();
   FillPool();
-  while (pool_.Running() > 0) {
+  while (!failure_ && pool_.Running() > 0) {
     for (const HttpTransferPool::Finished& finished : pool_.WaitForFinished()) {
       if (env_.TransferAborted()) return AbortAll();
       Finish(finished);
@@ -44,6 +45,9 @@ ResultCode DownloadBatch::Run() {
   }
   if (env_.TransferAborted()) return AbortAll();
   if (failure_) {
+    // Once a file has failed the update cannot succeed: the transfers still running stop now,
+    // and their part files wait for the next attempt to continue them.
+    StopRunning();
     context_.updateFailText = failure_->text;
     return failure_->result;
   }
@@ -60,7 +64,7 @@ void DownloadBatch::FillPool() {
     const std::size_t index = next_++;
     FileEntry& entry = files[index];
     if (!entry.NeedsDownload()) continue;
-    if (IsCached(entry)) {
+    if (TakeCachedCopy(entry)) {
       SendStepText(env_, context_,
                    FormatText(Tr("已下载%d/%d,检测到文件(%s)本地已缓存，将不再重新下载"),
                               {std::to_string(done_), std::to_string(total_), entry.name}));
@@ -71,10 +75,24 @@ void DownloadBatch::FillPool() {
   }
 }
 
-bool DownloadBatch::IsCached(const FileEntry& entry) const {
+// A copy that an earlier attempt completed: under the file's own name, or still under its part
+// name when that attempt stopped after the last byte but before the rename.
+bool DownloadBatch::TakeCachedCopy(const FileEntry& entry) const {
   std::error_code ec;
-  return std::filesystem::is_regular_file(entry.tempPath, ec) &&
-         DigestMatches(FileMd5Hex(entry.tempPath), entry.hash);
+  if (std::filesystem::is_regular_file(entry.tempPath, ec) &&
+      DigestMatches(FileMd5Hex(entry.tempPath), entry.hash)) {
+    return true;
+  }
+  const PartialDownload partial(entry.tempPath, entry.hash);
+  return DigestMatches(FileMd5Hex(partial.PartPath()), entry.hash) && !partial.Commit();
+}
+
+void DownloadBatch::RemoveStalePartFiles() const {
+  std::vector<PartTarget> targets;
+  for (const FileEntry& entry : context_.files) {
+    if (entry.NeedsDownload()) targets.push_back({entry.tempPath, entry.hash});
+  }
+  RemoveStaleParts(targets);
 }
 
 bool DownloadBatch::StartFile(std::size_t index, bool resume) {
@@ -175,10 +193,14 @@ void DownloadBatch::Fail(std::size_t index, ResultCode result, std::string text)
   failure_ = Failure{index, result, std::move(text)};
 }
 
-ResultCode DownloadBatch::AbortAll() {
+void DownloadBatch::StopRunning() {
   pool_.AbortAll();
   for (auto& [index, file] : active_) file->partial.Close();
   active_.clear();
+}
+
+ResultCode DownloadBatch::AbortAll() {
+  StopRunning();
   return CancelledUpdate(context_);
 }
 

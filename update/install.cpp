@@ -4,7 +4,9 @@
 
 #include "core/log.h"
 #include "core/translator.h"
+#include "platform/installed_file.h"
 #include "platform/process.h"
+#include "update/manifest.h"
 #include "util/ascii_case.h"
 #include "util/folders.h"
 
@@ -19,7 +21,7 @@ std::string ForwardSlashes(std::string text) {
 }
 
 ResultCode InstallEntry(const UpdateEnvironment& env, UpdateContext& context,
-                        const FileEntry& entry) {
+                        const FileEntry& entry, std::vector<std::filesystem::path>& copied) {
   SendStepText(env, context,
                FormatText(Tr("正在拷贝文件%s/%s至安装目录..."), {entry.path, entry.name}));
   // The program's own folder is replaced by the updater, never under the running program.
@@ -29,7 +31,10 @@ ResultCode InstallEntry(const UpdateEnvironment& env, UpdateContext& context,
   std::error_code error;
   if (std::filesystem::is_directory(entry.installPath.parent_path(), error)) {
     error = ReplaceInstalledFile(entry.tempPath, entry.installPath);
-    if (!error) return ResultOk;
+    if (!error) {
+      copied.push_back(entry.installPath);
+      return ResultOk;
+    }
   } else {
     WriteLog(entry.installPath.string() + "创建父文件夹失败", error);
   }
@@ -48,11 +53,21 @@ std::error_code ReplaceInstalledFile(const std::filesystem::path& source,
   std::error_code ignored;
   if (std::filesystem::copy_file(source, staged, std::filesystem::copy_options::overwrite_existing,
                                  error)) {
-    std::filesystem::rename(staged, target, error);
+    error = platform::SetInstalledFileMode(staged, source, target);
+    if (!error) std::filesystem::rename(staged, target, error);
     if (!error) return {};
   }
   std::filesystem::remove(staged, ignored);
   return error;
+}
+
+ResultCode FlushInstalledFiles(UpdateContext& context,
+                               const std::vector<std::filesystem::path>& copied) {
+  const std::error_code error = platform::FlushFiles(copied);
+  if (!error) return ResultOk;
+  WriteLog("更新文件写入磁盘失败", error);
+  context.updateFailText = Tr("更新文件写入磁盘失败");
+  return ResultCopyFailed;
 }
 
 ResultCode RemoveOldVersion(const UpdateEnvironment& env, UpdateContext& context) {
@@ -74,6 +89,7 @@ ResultCode RemoveOldVersion(const UpdateEnvironment& env, UpdateContext& context
 
 ResultCode CopyIntoInstallation(const UpdateEnvironment& env, UpdateContext& context) {
   ReportStep(env, context, "开始拷贝更新文件至安装目录...");
+  std::vector<std::filesystem::path> copied;
   for (const FileEntry& entry : context.files) {
     if (entry.state == FileState::Unchanged || entry.isSelf) continue;
     if (entry.state == FileState::LocalOnly) {
@@ -82,9 +98,9 @@ ResultCode CopyIntoInstallation(const UpdateEnvironment& env, UpdateContext& con
       std::filesystem::remove(entry.installPath, ignored);
       continue;
     }
-    if (ResultCode r = InstallEntry(env, context, entry); r != ResultOk) return r;
+    if (ResultCode r = InstallEntry(env, context, entry, copied); r != ResultOk) return r;
   }
-  return ResultOk;
+  return FlushInstalledFiles(context, copied);
 }
 
 ResultCode RunMarkedFiles(const UpdateEnvironment& env, UpdateContext& context) {
@@ -119,7 +135,13 @@ ResultCode SelfUpdate(const UpdateEnvironment& env, UpdateContext& context) {
     updater = self->installPath.parent_path() / "devbench_updater.exe";
   }
   if (env.releaseSingleInstance) env.releaseSingleInstance();
-  platform::StartProgram(updater, "");
+  if (!platform::StartProgram(updater, "")) {
+    // The program was not replaced: the update has not finished, and says so.
+    WriteLog(updater.string() + "启动失败");
+    ForgetUninstalledSelf(env, context, *self);
+    context.updateFailText = FormatText(Tr("更新程序%s启动失败，请再次更新"), {updater.string()});
+    return ResultCopyFailed;
+  }
   if (env.frame) env.frame->Send({MessageId::FrameExit, {}, ResultOk});
   return ResultOk;
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "update/update_context.h"
 #include "update/update_environment.h"
@@ -9,10 +10,16 @@
 namespace devbench {
 
 // Copies `source` beside `target` and renames the copy over it, so a failed copy (a full disk)
-// leaves the installed file as it was instead of half a file. The system's reason when it was
-// not placed, or no error.
+// leaves the installed file as it was instead of half a file. The copy keeps the permissions of
+// the file it replaces (a program stays runnable); a new file is readable by everyone and
+// runnable where `source` is. The system's reason when it was not placed, or no error.
 std::error_code ReplaceInstalledFile(const std::filesystem::path& source,
                                      const std::filesystem::path& target);
+
+// Writes the copied files through to the disk before the manifest that names them is saved; the
+// failure text in the context when that failed.
+ResultCode FlushInstalledFiles(UpdateContext& context,
+                               const std::vector<std::filesystem::path>& copied);
 
 // Runs the installed version's uninstaller and waits for it; a first installation has none.
 ResultCode RemoveOldVersion(const UpdateEnvironment& env, UpdateContext& context);

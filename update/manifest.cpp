@@ -21,6 +21,10 @@ std::string InvalidPathText(const FileEntry& entry) {
   return FormatText(Tr("文件描述中的路径%s/%s无效"), {entry.path, entry.name});
 }
 
+std::string RepeatedFileText(const FileEntry& entry) {
+  return FormatText(Tr("文件描述中的文件%s/%s重复出现且内容不同"), {entry.path, entry.name});
+}
+
 }  // namespace
 
 ResultCode ReadLocalManifest(const UpdateEnvironment& env, UpdateContext& context) {
@@ -94,6 +98,12 @@ ResultCode ReadCloudManifest(const UpdateEnvironment& env, UpdateContext& contex
     context.updateFailText = InvalidPathText(*bad);
     return ResultCloudManifestInvalid;
   }
+  // One download per file: two transfers into one file would corrupt it.
+  if (const FileEntry* repeated = MergeRepeatedEntries(*entries)) {
+    WriteLog("云文件组织中" + repeated->installPath.string() + "重复出现且MD5不同");
+    context.updateFailText = RepeatedFileText(*repeated);
+    return ResultCloudManifestInvalid;
+  }
   context.cloudFiles = std::move(*entries);
   return ResultOk;
 }
@@ -115,6 +125,34 @@ ResultCode SaveLocalManifest(const UpdateEnvironment& env, UpdateContext& contex
     v.sdk_version = context.sdkVersion;
     v.developer_id = context.developerId;
   });
+  return SaveConfiguration(env, context);
+}
+
+ResultCode ForgetUninstalledSelf(const UpdateEnvironment& env, UpdateContext& context,
+                                 const FileEntry& self) {
+  Json::Value manifest;
+  std::string installFolder;
+  if (!ParseJson(context.dataJson, manifest) || !manifest.isObject() ||
+      env.store.GetInstallPath(installFolder) != ResultOk) {
+    return ResultFailed;
+  }
+  for (const char* part : {"common", "private"}) {
+    Json::Value& files = manifest[part]["files"];
+    if (!files.isArray()) continue;
+    for (Json::ArrayIndex i = files.size(); i-- > 0;) {
+      const Json::Value& file = files[i];
+      if (file["name"].asString() == self.name && file["path"].asString() == self.path) {
+        Json::Value removed;
+        files.removeIndex(i, &removed);
+      }
+    }
+  }
+  const std::filesystem::path file = std::filesystem::path(installFolder) / kManifestFileName;
+  if (const std::error_code error = platform::WriteFileAtomically(file, StyledJson(manifest))) {
+    WriteLog("文件json保存至本地失败", error);
+    return ResultFileCreateFailed;
+  }
+  env.store.Modify([](ConfigValues& v) { v.force_update = 1; });
   return SaveConfiguration(env, context);
 }
 

@@ -17,4 +17,10 @@ ResultCode ReadCloudManifest(const UpdateEnvironment& env, UpdateContext& contex
 // Stores the new manifest in the installation folder and records the installed version.
 ResultCode SaveLocalManifest(const UpdateEnvironment& env, UpdateContext& context);
 
+// After a hand-over to the updater failed: stores the installed manifest again without `self`
+// (this program's executable, which was never replaced) and has the build offered again, so the
+// next update fetches the executable and hands over anew.
+ResultCode ForgetUninstalledSelf(const UpdateEnvironment& env, UpdateContext& context,
+                                 const FileEntry& self);
+
 }  // namespace devbench

@@ -1,6 +1,12 @@
 #include "update/partial_download.h"
 
 #include <cerrno>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "platform/path_equality.h"
+#include "util/ascii_case.h"
 
 namespace devbench {
 namespace {
@@ -16,7 +22,45 @@ bool IsDigestText(std::string_view digest) {
 
 std::error_code LastError() { return {errno, std::generic_category()}; }
 
+constexpr std::string_view kPartSuffix = ".part";
+constexpr std::size_t kDigestLength = 32;
+
+// The target's file name and the digest when `name` is "<name>.<digest>.part".
+std::optional<std::pair<std::string, std::string>> SplitPartName(const std::string& name) {
+  constexpr std::size_t kTail = 1 + kDigestLength + kPartSuffix.size();
+  if (name.size() <= kTail || !name.ends_with(kPartSuffix) || name[name.size() - kTail] != '.') {
+    return std::nullopt;
+  }
+  std::string digest = name.substr(name.size() - kTail + 1, kDigestLength);
+  if (!IsDigestText(digest)) return std::nullopt;
+  return std::pair{name.substr(0, name.size() - kTail), std::move(digest)};
+}
+
 }  // namespace
+
+void RemoveStaleParts(const std::vector<PartTarget>& targets) {
+  // folder -> the file names to fetch there (as the file system compares them) -> digest
+  std::map<std::string, std::pair<std::filesystem::path, std::map<std::string, std::string>>>
+      folders;
+  for (const PartTarget& part : targets) {
+    auto& [folder, names] = folders[platform::PathKey(part.target.parent_path())];
+    folder = part.target.parent_path();
+    names[platform::PathKey(part.target.filename())] = part.digest;
+  }
+  for (const auto& [key, listed] : folders) {
+    const auto& [folder, names] = listed;
+    std::error_code ec;
+    for (const auto& item : std::filesystem::directory_iterator(folder, ec)) {
+      const auto split = SplitPartName(item.path().filename().string());
+      if (!split) continue;
+      const auto wanted = names.find(platform::PathKey(split->first));
+      if (wanted == names.end() || EqualsIgnoringCase(wanted->second, split->second)) continue;
+      if (!item.is_regular_file(ec)) continue;
+      std::error_code ignored;
+      std::filesystem::remove(item.path(), ignored);
+    }
+  }
+}
 
 PartialDownload::PartialDownload(std::filesystem::path target, std::string_view digest)
     : target_(std::move(target)), resumable_(IsDigestText(digest)) {
@@ -56,7 +100,9 @@ bool PartialDownload::StartBody(const ResponseStart& start, const BodyStartFunct
     }
     resumed_ = true;
   } else if (start.status == 200) {
-    // The server sent the whole file after all: it replaces whatever was there.
+    // The server sent the whole file after all: it replaces whatever was there, once the caller
+    // has agreed to take it (a refusal keeps the earlier bytes).
+    if (check && !check(start)) return false;
     if (existing_ > 0) {
       // Reopened for writing, the file starts empty; a failed reopen has closed it.
       std::FILE* reopened = std::freopen(part_.c_str(), "wbe", file_.release());
@@ -73,7 +119,7 @@ bool PartialDownload::StartBody(const ResponseStart& start, const BodyStartFunct
     return true;
   }
   storing_ = true;
-  return !check || check(start);
+  return start.status == 200 || !check || check(start);
 }
 
 bool PartialDownload::Store(const char* data, std::size_t size) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "account/http_request.h"
 
@@ -61,5 +62,16 @@ class PartialDownload {
   bool storing_ = false;
   std::error_code writeError_;
 };
+
+// A file about to be fetched, with the digest of the content it is fetched for.
+struct PartTarget {
+  std::filesystem::path target;
+  std::string digest;
+};
+
+// Removes the part files that downloads of other contents of these targets left behind
+// ("<target>.<another digest>.part"): they can never be continued and only take room. Each
+// folder is listed once, however many targets it holds.
+void RemoveStaleParts(const std::vector<PartTarget>& targets);
 
 }  // namespace devbench

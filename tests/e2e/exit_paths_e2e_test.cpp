@@ -90,8 +90,8 @@ const ExitCase kExitCases[] = {
      false,
      nullptr,
      nullptr,
-     // The elevated instance gets this instance's folders, the autostart one included.
-     "DEVBENCH_AUTOSTART_DIR=",
+     // The elevated instance starts; this user's own folders are not handed to root.
+     "pkexec env",
      [](const std::filesystem::path& config) {
        EXPECT_EQ(IniValue(config, "bBootAutoStart"), "0");
      },

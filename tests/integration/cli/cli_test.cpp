@@ -196,8 +196,9 @@ TEST_F(CliTest, CtrlCStopsTheUpdateBetweenFiles) {
 
 TEST_F(CliTest, OfflineDownloadThenImport) {
   ASSERT_EQ(Login().exitCode, 0);
+  // A bare file name lands in the working directory.
   const auto package = dir_ / "package.zip";
-  CliRun download = Cli("offline-download " + package.string());
+  CliRun download = Cli("offline-download package.zip", "cd '" + dir_.path().string() + "' && ");
   ASSERT_EQ(download.exitCode, 0) << download.output;
   EXPECT_TRUE(std::filesystem::exists(package));
 
@@ -205,6 +206,14 @@ TEST_F(CliTest, OfflineDownloadThenImport) {
   ASSERT_EQ(import.exitCode, 0) << import.output;
   EXPECT_NE(import.output.find("开始解压离线安装包..."), std::string::npos) << import.output;
   EXPECT_TRUE(std::filesystem::exists(dir_ / "install" / "readme.txt"));
+  // The package records its programs with their run bits, and they stay runnable.
+  using std::filesystem::perms;
+  EXPECT_NE(
+      std::filesystem::status(dir_ / "install" / "uninstall.exe").permissions() & perms::owner_exec,
+      perms::none);
+  EXPECT_EQ(
+      std::filesystem::status(dir_ / "install" / "readme.txt").permissions() & perms::owner_exec,
+      perms::none);
   EXPECT_EQ(Cli("config get access_token").output, "\n") << "the import signs the developer out";
 
   CliRun again = Cli("offline-import " + package.string(), "true | ");

@@ -359,6 +359,37 @@ TEST_F(UpdateTest, CancelWhileTheUninstallerRunsLetsItFinishThenStops) {
   EXPECT_FALSE(std::filesystem::exists(install_ / "lib" / "kavrin_net.dll"));
 }
 
+TEST_F(UpdateTest, AHandOverThatCannotStartFailsAndTheNextUpdateRetriesIt) {
+  const std::filesystem::path updater = download_ / "tool" / "devbench" / "devbench_updater.exe";
+  const std::filesystem::path aside = dir_ / "updater-aside";
+  // Once the files are in place, something takes the updater's place that cannot be started.
+  log_.atStep = "正在更新本地文件描述...";
+  log_.whenAtStep = [&] {
+    std::filesystem::rename(updater, aside);
+    std::filesystem::create_directories(updater);
+  };
+  UpdateContext context = Check();
+  EXPECT_EQ(Update(context), ResultCopyFailed);
+  EXPECT_EQ(context.updateFailText, "更新程序" + updater.string() + "启动失败，请再次更新");
+  for (const Message& m : frame_.Messages()) EXPECT_NE(m.id, MessageId::FrameExit);
+  EXPECT_EQ(ReadFileBytes(install_ / "all_file_json.json").find("\"devbench.exe\""),
+            std::string::npos)
+      << "the manifest does not claim the executable that was never replaced";
+  EXPECT_EQ(CConfigStore(store_.ConfigFile()).Values().force_update, 1);
+
+  log_.atStep.clear();
+  std::filesystem::remove(updater);
+  std::filesystem::rename(aside, updater);
+  std::filesystem::remove(calls_);
+  UpdateContext again = Check();
+  ASSERT_EQ(again.checkResult, ResultNewVersion) << "the same build is offered again";
+  ASSERT_EQ(Update(again), ResultOk) << again.updateFailText;
+  EXPECT_EQ(CallsOnceUpdaterRan().back(), "tool/devbench/devbench_updater.exe");
+  EXPECT_NE(ReadFileBytes(install_ / "all_file_json.json").find("\"devbench.exe\""),
+            std::string::npos);
+  EXPECT_EQ(CConfigStore(store_.ConfigFile()).Values().force_update, 0);
+}
+
 TEST_F(UpdateTest, ManifestPathsLeavingTheirFolderAreRefusedBeforeAnyDownload) {
   const std::string hostile =
       R"({"returnCode":0,"data":{"developerId":"0000000100000002","sdkVersion":"2.0.0.1",)"
