@@ -15,6 +15,14 @@ namespace devbench::platform {
 // collects its exit status, so it leaves no zombie. False when it could not be started.
 bool StartProgram(const std::filesystem::path& program, const std::string& params);
 
+// How starting a tool went.
+enum class ToolStart { kStarted, kFailed, kNeedsWine };
+
+// Starts a tool as StartProgram does. A Windows program (a PE file, "MZ" at its start) cannot run
+// here by itself: it is started through Wine ("wine" found along PATH) where Wine is installed,
+// and kNeedsWine says that it is not. On Windows every program starts as it is.
+ToolStart StartTool(const std::filesystem::path& program, const std::string& params);
+
 // Starts a program and waits for its end. Its exit status, or nullopt when it could not be
 // started or did not end normally.
 std::optional<int> RunProgramAndWait(const std::filesystem::path& program,

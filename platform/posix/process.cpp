@@ -8,6 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -106,19 +110,55 @@ std::optional<int> WaitForExit(pid_t pid) {
   return WEXITSTATUS(status);
 }
 
-}  // namespace
-
-bool StartProgram(const std::filesystem::path& program, const std::string& params) {
-  // Its own session, so that it outlives us and a terminal's Ctrl+C aimed at us spares it.
-  const pid_t pid = SpawnProgram(program, params, true);
+// Somebody has to collect a started program's exit status, or it lingers as a zombie until we
+// end. False when it could not be started.
+bool ReapWhenItEnds(pid_t pid) {
   if (pid < 0) return false;
-  // Somebody has to collect its exit status, or it lingers as a zombie until we end.
   try {
     std::thread([pid] { WaitForExit(pid); }).detach();
   } catch (const std::system_error&) {
     // Out of threads: the program runs all the same; it is reaped when we end.
   }
   return true;
+}
+
+bool IsWindowsProgram(const std::filesystem::path& program) {
+  std::ifstream in(program, std::ios::binary);
+  char magic[2] = {};
+  return in.read(magic, sizeof magic) && magic[0] == 'M' && magic[1] == 'Z';
+}
+
+std::optional<std::filesystem::path> FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string_view folders = path ? path : "";
+  while (!folders.empty()) {
+    const std::size_t colon = folders.find(':');
+    const std::string_view folder = folders.substr(0, colon);
+    folders.remove_prefix(colon == std::string_view::npos ? folders.size() : colon + 1);
+    if (folder.empty()) continue;
+    const std::filesystem::path candidate = std::filesystem::path(folder) / name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool StartProgram(const std::filesystem::path& program, const std::string& params) {
+  // Its own session, so that it outlives us and a terminal's Ctrl+C aimed at us spares it.
+  return ReapWhenItEnds(SpawnProgram(program, params, true));
+}
+
+ToolStart StartTool(const std::filesystem::path& program, const std::string& params) {
+  if (!IsWindowsProgram(program)) {
+    return StartProgram(program, params) ? ToolStart::kStarted : ToolStart::kFailed;
+  }
+  const std::optional<std::filesystem::path> wine = FindOnPath("wine");
+  if (!wine) return ToolStart::kNeedsWine;
+  std::vector<std::string> args = SplitAtBlanks(params);
+  args.insert(args.begin(), {wine->string(), program.string()});
+  return ReapWhenItEnds(SpawnSettings(true).Spawn(args, false)) ? ToolStart::kStarted
+                                                                : ToolStart::kFailed;
 }
 
 std::optional<int> RunProgramAndWait(const std::filesystem::path& program,

@@ -85,6 +85,8 @@ TEST_F(GatesTest, UpdateButtonOpensTheUpdateArea) {
   Control<QPushButton>(*window, "btn_left_check_update", "button")->click();
   EXPECT_EQ(pages->currentIndex(), 6);
   EXPECT_EQ(list->currentRow(), -1);
+  EXPECT_TRUE(list->selectedItems().isEmpty())
+      << "no tool stays highlighted beside the update area";
   // Back to a tool page from the update area.
   list->setCurrentRow(2);
   EXPECT_EQ(pages->currentIndex(), 2);

@@ -34,7 +34,9 @@ constexpr int kWorkerTimeoutMs = 60'000;
 
 class SilentLauncher : public ToolLauncher {
  public:
-  void StartProgram(const std::filesystem::path&, const std::string&) override {}
+  platform::ToolStart StartProgram(const std::filesystem::path&, const std::string&) override {
+    return platform::ToolStart::kStarted;
+  }
   void Open(const std::string&) override {}
   void ShowFolder(const std::filesystem::path&) override {}
   void ShowItem(const std::filesystem::path&) override {}

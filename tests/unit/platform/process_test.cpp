@@ -210,6 +210,28 @@ TEST_F(ProcessTest, StartedProgramRunsDetachedAndIsReaped) {
   EXPECT_TRUE(WaitFor([] { return ZombieChildren() == 0; }));
 }
 
+// A Windows program in the SDK is handed to Wine where Wine is installed, and reported where not.
+TEST_F(ProcessTest, WindowsProgramsStartThroughWine) {
+  const ScopedEnv path("PATH", (dir_ / "bin").string());
+  const auto tool = dir_ / "my tools" / "protect.exe";
+  WriteFileBytes(tool, std::string("MZ\x90\0", 4) + "not a Linux program");
+  EXPECT_EQ(StartTool(tool, "/quiet"), ToolStart::kNeedsWine);
+
+  std::filesystem::create_directory(dir_ / "bin");
+  Script("bin/wine", Recorder(), 0755);
+  ASSERT_EQ(StartTool(tool, "/quiet"), ToolStart::kStarted);
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(out_); }));
+  EXPECT_TRUE(WaitFor([&] { return ReadFileBytes(out_) == "[" + tool.string() + "]\n[/quiet]\n"; }))
+      << ReadFileBytes(out_);
+
+  // Anything else starts as it is, Wine or not.
+  const auto script = Script("native.sh", Recorder(), 0755);
+  std::filesystem::remove(out_);
+  EXPECT_EQ(StartTool(script, "a"), ToolStart::kStarted);
+  EXPECT_TRUE(WaitFor([&] { return ReadFileBytes(out_) == "[a]\n"; }));
+  EXPECT_TRUE(WaitFor([] { return ZombieChildren() == 0; }));
+}
+
 class OpenWithDesktopTest : public ProcessTest {
  protected:
   void InstallFakeXdgOpen(int exit_code) {
