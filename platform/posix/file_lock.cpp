@@ -11,7 +11,7 @@ namespace devbench::platform {
 namespace {
 
 // flock has no time limit of its own: the waiting form asks again at this pace.
-constexpr std::chrono::milliseconds kRetryPause{5};
+constexpr std::chrono::milliseconds kRetryPause{1};
 
 int OpenLockFile(const std::filesystem::path& file) {
   const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
