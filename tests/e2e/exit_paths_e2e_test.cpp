@@ -113,21 +113,18 @@ const ExitCase kExitCases[] = {
      }},
     // Another process signs out and turns the background check off while the program updates:
     // the program's own saves, the one at its exit included, leave both as they were made.
-    {"CommandLineChangesDuringAnUpdateStay",
-     {"--fault", "files:stall:120000"},
-     true,
-     false,
-     kStartUpdate,
-     true,
-     "files",
-     nullptr,
-     nullptr,
-     [](const std::filesystem::path& config) {
-       EXPECT_EQ(IniValue(config, "refresh_token"), "");
-       EXPECT_EQ(IniValue(config, "enabled"), "0");
-     },
-     false,
-     {"logout", "config set BACKGROUND_CHECK.enabled 0"}},
+    {.name = "CommandLineChangesDuringAnUpdateStay",
+     .simArgs = {"--fault", "files:stall:120000"},
+     .signIn = true,
+     .script = kStartUpdate,
+     .trayExitAfterRoute = "files",
+     .recordedCall = nullptr,
+     .checkConfig =
+         [](const std::filesystem::path& config) {
+           EXPECT_EQ(IniValue(config, "refresh_token"), "");
+           EXPECT_EQ(IniValue(config, "enabled"), "0");
+         },
+     .cliMeanwhile = {"logout", "config set BACKGROUND_CHECK.enabled 0"}},
     // A modal dialog over the main window leaves the tray menu usable.
     {"TrayExitWhileTheSettingsAreOpen",
      {},
