@@ -51,7 +51,8 @@ class CConfigStore {
   std::error_code Save();
   // Save with `change` applied after the file was read, under the same lock: for a change that
   // depends on what other processes stored last (a token renewal looks at the refresh token it
-  // spent). When the file cannot be read or written the change is still made here.
+  // spent). When the file cannot be read or written the change is still made here. `change`
+  // runs under the store's lock and must not call the store.
   std::error_code ModifyAndSave(const std::function<void(ConfigValues&)>& change);
   // What the user is told when Save failed: config.ini's path and the reason, translated.
   std::string SaveFailureText(const std::error_code& error) const;
