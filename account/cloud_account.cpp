@@ -49,27 +49,40 @@ ResultCode CloudAccount::QueryDeveloperId(const std::string& accessToken,
   return ParseDeveloperInfoAnswer(body, target);
 }
 
-ResultCode CloudAccount::GetValidAccessToken(std::string& token) const {
-  const DeveloperIdentity stored = store_.GetDeveloperIdentity();
+bool CloudAccount::TakeUnexpired(const DeveloperIdentity& identity, std::string& token) const {
   // An end time equal to now already counts as expired.
-  if (clock_.Now() < static_cast<std::int64_t>(stored.accessTokenEndTime)) {
-    token = stored.accessToken;
-    return ResultOk;
-  }
+  if (clock_.Now() >= static_cast<std::int64_t>(identity.accessTokenEndTime)) return false;
+  token = identity.accessToken;
+  return true;
+}
+
+ResultCode CloudAccount::GetValidAccessToken(std::string& token) const {
+  // Another process may have renewed the tokens or signed out since we last looked: its tokens
+  // are the developer's, and ours may be spent.
+  store_.Reload();
+  const DeveloperIdentity stored = store_.GetDeveloperIdentity();
+  if (TakeUnexpired(stored, token)) return ResultOk;
 
   DeveloperIdentity renewed;
-  const ResultCode refreshed = RefreshToken(stored.refreshToken, renewed);
+  ResultCode refreshed = RefreshToken(stored.refreshToken, renewed);
   if (refreshed == ResultOk) {
-    store_.Modify([&](ConfigValues& v) {
+    // The renewal is stored only over the refresh token it spent: a sign-out or renewal that
+    // another process saved meanwhile stands. A failed save is logged; the renewed token still
+    // serves this request, and the next save that the user asked for reports the failure.
+    bool spentIsStored = false;
+    store_.ModifyAndSave([&](ConfigValues& v) {
+      spentIsStored = v.refresh_token == stored.refreshToken;
+      if (!spentIsStored) return;
       v.access_token = renewed.accessToken;
       v.refresh_token = renewed.refreshToken;
       v.access_token_end_time = renewed.accessTokenEndTime;
     });
-    // A failed save is logged; the renewed token still serves this request, and the next save
-    // that the user asked for reports the failure.
-    store_.Save();
-    token = renewed.accessToken;
-    return ResultOk;
+    if (spentIsStored) {
+      token = renewed.accessToken;
+      return ResultOk;
+    }
+    if (TakeUnexpired(store_.GetDeveloperIdentity(), token)) return ResultOk;
+    refreshed = ResultInvalidGrant;
   }
   // Without network but with a token on record the caller reports the network failure; asking
   // the developer to sign in again would not help.

@@ -28,8 +28,9 @@ class CloudAccount {
   // Turns an access token into target.id.
   ResultCode QueryDeveloperId(const std::string& accessToken, DeveloperIdentity& target) const;
 
-  // A token that has not expired yet: the stored one, a renewed one, or one from a new sign-in
-  // that the user is asked for. Keeps the store and its file current.
+  // A token that has not expired yet: the stored one (as the file holds it now, another process
+  // may have renewed it), a renewed one, or one from a new sign-in that the user is asked for.
+  // Keeps the store and its file current.
   ResultCode GetValidAccessToken(std::string& token) const;
 
   CConfigStore& Store() const { return store_; }
@@ -37,6 +38,8 @@ class CloudAccount {
  private:
   // Both grants: a form POST to the token endpoint with the client credential.
   ResultCode GrantToken(RequestKind kind, std::string body, DeveloperIdentity& target) const;
+  // Copies the identity's access token when it has not expired yet.
+  bool TakeUnexpired(const DeveloperIdentity& identity, std::string& token) const;
 
   CConfigStore& store_;
   const Clock& clock_;

@@ -44,8 +44,10 @@ void BackgroundUpdateCheck::Start() {
 }
 
 void BackgroundUpdateCheck::Tick() {
+  // Read each time, from the file, so that the settings take effect without a restart, whichever
+  // program made them.
+  store_.Reload();
   const ConfigValues values = store_.Values();
-  // Read each time, so that the settings take effect without a restart.
   timer_.start(Interval(values.check_interval_seconds, ConfigValues{}.check_interval_seconds));
   // The check before has not ended (a stalled service): this one is not needed.
   if (running_) return;

@@ -1,13 +1,14 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 
 namespace devbench::platform {
 
 // An exclusive advisory lock (flock) on a file, held while the object lives. The file is opened
 // close-on-exec, so programs we start never inherit the lock, and the kernel lets go of it when
-// the process ends, however it ends. A second lock on the same file is refused at once, in this
-// process as in another.
+// the process ends, however it ends. A second lock on the same file is refused while the first is
+// held, in this process as in another.
 class FileLock {
  public:
   enum class State {
@@ -16,7 +17,11 @@ class FileLock {
     Unavailable,  // the file cannot be opened or created
   };
 
+  // Refuses at once when somebody else holds the lock.
   explicit FileLock(const std::filesystem::path& file);
+  // Waits up to `patience` for somebody else to let go of it before it reports Busy: for locks
+  // that are only held for a moment, such as around a read-modify-write of a small file.
+  FileLock(const std::filesystem::path& file, std::chrono::milliseconds patience);
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;

@@ -154,6 +154,8 @@ CDlgSetting::CDlgSetting(QWidget* owner, CConfigStore& store, SettingsHooks hook
   ApplyWindowFrame(this, ui_->frame_body, ui_->caption_title);
   ui_->btn_close->setIcon(CaptionIcon(CaptionGlyph::kClose));
 
+  // The settings as they stand now, devbench-cli's changes included.
+  store_.Reload();
   const ConfigValues values = store_.Values();
   connect(ui_->lb_main, &QListWidget::currentRowChanged, this, [this](int row) {
     if (row >= 0) ui_->tab_main->setCurrentIndex(row);

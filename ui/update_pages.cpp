@@ -82,6 +82,8 @@ void UpdatePages::StartCheck() {
   EnableLeftColumn(false);
   ui_.txt_sdk_version_tip->hide();
   context_ = std::make_unique<UpdateContext>();
+  // Another program may have updated the SDK while this window stood open.
+  services_.store->Reload();
   context_->chosenSdkVersion =
       ChooseSdkVersion(services_.store->Values().sdk_version, ui_.cbx_sdkversion->currentIndex());
   ShowPage(kPageChecking);

@@ -27,6 +27,8 @@ struct ExitCase {
   std::function<void(const std::filesystem::path& config)> checkConfig;
   // The installation folder exists and only root may write it.
   bool rootOwnedInstallation = false;
+  // devbench-cli commands run while the program waits for the tray exit.
+  std::vector<std::string> cliMeanwhile = {};
 };
 
 void PrintTo(const ExitCase& c, std::ostream* out) { *out << c.name; }
@@ -109,6 +111,20 @@ const ExitCase kExitCases[] = {
        EXPECT_EQ(IniValue(config, "sdk_version"), "");
        EXPECT_NE(IniValue(config, "refresh_token"), "");
      }},
+    // Another process signs out and turns the background check off while the program updates:
+    // the program's own saves, the one at its exit included, leave both as they were made.
+    {.name = "CommandLineChangesDuringAnUpdateStay",
+     .simArgs = {"--fault", "files:stall:120000"},
+     .signIn = true,
+     .script = kStartUpdate,
+     .trayExitAfterRoute = "files",
+     .recordedCall = nullptr,
+     .checkConfig =
+         [](const std::filesystem::path& config) {
+           EXPECT_EQ(IniValue(config, "refresh_token"), "");
+           EXPECT_EQ(IniValue(config, "enabled"), "0");
+         },
+     .cliMeanwhile = {"logout", "config set BACKGROUND_CHECK.enabled 0"}},
     // A modal dialog over the main window leaves the tray menu usable.
     {"TrayExitWhileTheSettingsAreOpen",
      {},
@@ -198,6 +214,7 @@ TEST_P(ExitPathTest, EndsCleanlyAndSavesTheConfiguration) {
         },
         kTimeout));
   }
+  for (const std::string& command : c.cliMeanwhile) ASSERT_EQ(Cli(sim, command), 0) << command;
   if (c.trayExitAfterWindow) {
     ASSERT_TRUE(
         WaitUntil([&] { return !VisibleWindows(c.trayExitAfterWindow).empty(); }, kTimeout));

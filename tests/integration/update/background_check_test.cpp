@@ -26,6 +26,7 @@ struct BackgroundCase {
   Kind kind;
   const char* logLine;
   std::size_t checkRequests;
+  const char* installedElsewhere = nullptr;  // another process installed this version meanwhile
 };
 
 const BackgroundCase kCases[] = {
@@ -50,6 +51,8 @@ const BackgroundCase kCases[] = {
      "后台检查更新：跳过（未安装SDK）", 0},
     {"UpdateRunning", true, true, false, true, nullptr, nullptr, Kind::Skipped,
      "后台检查更新：跳过（另一个更新或导入正在进行）", 0},
+    {"UpdatedElsewhere", true, true, false, false, nullptr, nullptr, Kind::Current,
+     "后台检查更新：已是最新", 1, "2.0.0.1"},
 };
 
 // A developer with 2.0.0.0 installed through us; whoever asks for a sign-in would get one, so a
@@ -75,6 +78,11 @@ class BackgroundCheckTest : public test::AccountFixture,
       });
     }
     ASSERT_FALSE(store_.Save());
+    if (c.installedElsewhere) {
+      CConfigStore elsewhere(store_.ConfigFile());
+      elsewhere.Modify([&c](ConfigValues& v) { v.sdk_version = c.installedElsewhere; });
+      ASSERT_FALSE(elsewhere.Save());
+    }
     if (c.faults) {
       ASSERT_TRUE(sim_.SetFaults(c.faults));
     }
@@ -110,7 +118,7 @@ TEST_P(BackgroundCheckTest, DecidesSilentlyAndChangesNothing) {
     EXPECT_EQ(test::ReadFileBytes(store_.ConfigFile()), fileBefore);
     EXPECT_EQ(store_.Values().refresh_token, before.refresh_token);
   }
-  EXPECT_EQ(after.sdk_version, before.sdk_version);
+  EXPECT_EQ(after.sdk_version, c.installedElsewhere ? c.installedElsewhere : before.sdk_version);
   EXPECT_EQ(after.force_update, before.force_update);
 }
 
