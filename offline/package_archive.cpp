@@ -13,6 +13,7 @@
 
 #include "core/log.h"
 #include "offline/disk_space.h"
+#include "offline/package_reader.h"
 #include "update/entry_path.h"
 #include "util/folders.h"
 
@@ -20,11 +21,6 @@ namespace devbench {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Archives made on Unix-like systems record the file's mode in the top half of the external
-// attributes; the type bits tell a symbolic link from a file.
-constexpr zip_uint32_t kUnixTypeMask = 0170000;
-constexpr zip_uint32_t kUnixLink = 0120000;
 
 constexpr std::size_t kBlockBytes = 256 * 1024;
 
@@ -47,14 +43,6 @@ struct EntryPlan {
   bool folder = false;
   std::uint64_t size = 0;  // as the archive declares it; never more is written
 };
-
-bool IsLink(zip_t* archive, zip_uint64_t index) {
-  zip_uint8_t system = 0;
-  zip_uint32_t attributes = 0;
-  if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0) return false;
-  return (system == ZIP_OPSYS_UNIX || system == ZIP_OPSYS_OS_X) &&
-         ((attributes >> 16) & kUnixTypeMask) == kUnixLink;
-}
 
 // Where the entry goes, or false when it must not be unpacked at all.
 bool PlanEntry(const fs::path& folder, bool link, EntryPlan& plan) {
@@ -156,7 +144,7 @@ UnpackOutcome UnpackPackage(const fs::path& archivePath, const fs::path& folder)
     if (name == nullptr) continue;  // the archive cannot describe it; nothing to unpack
     EntryPlan& entry = plan[index];
     entry.name = name;
-    if (!PlanEntry(folder, IsLink(archive.get(), index), entry)) {
+    if (!PlanEntry(folder, IsLinkEntry(archive.get(), index), entry)) {
       return {ResultUnzipFailed, entry.name};
     }
     if (!entry.folder) {
