@@ -130,6 +130,8 @@ TEST_F(VerifyRepairTest, RepairFetchesExactlyTheDamagedFilesAndRunsNothing) {
   Damage();
   const std::string config = ReadFileBytes(dir_ / "tarnvale" / "sdk" / "config.ini");
   const std::size_t before = sim_.FinishedLog().size();
+  const CliRun unasked = Cli("repair", "true | ");
+  EXPECT_EQ(unasked.exitCode, 9) << "repairing needs a yes: " << unasked.output;
   const CliRun repair = Cli("repair --yes");
   ASSERT_EQ(repair.exitCode, 0) << repair.output;
   EXPECT_NE(repair.output.find("修复完成，已重新获取3个文件"), std::string::npos) << repair.output;
