@@ -1,5 +1,4 @@
-#include <json/json.h>
-
+#include "account/json_text.h"
 #include "cli/cli_session.h"
 #include "cli/exit_codes.h"
 #include "core/translator.h"
@@ -26,7 +25,7 @@ VerifyListener PrintingListener(CliPrinter& printer) {
         fields["verdict"] = VerdictName(finding.verdict);
         fields["file"] = finding.file;
         if (!finding.reason.empty()) fields["reason"] = finding.reason;
-        printer.Info(FindingText(finding), Json::FastWriter().write(fields));
+        printer.Info(FindingText(finding), StyledJson(fields));
       },
   };
 }
