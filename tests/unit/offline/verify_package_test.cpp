@@ -14,10 +14,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Producer;
-using test::SdkFile;
 using test::ZipEntry;
 
-std::vector<SdkFile> Files() {
+std::vector<test::SdkFile> Files() {
   return {{"", "readme.txt", "Kavrin SDK\r\n"},
           {"lib", "kavrin_core.dll", std::string(70 * 1024, 'k')},
           {"docs", "说明 guide.txt", "用法\n"}};
@@ -35,8 +34,8 @@ class VerifyPackageTest : public ::testing::Test {
     return problems;
   }
 
-  std::vector<ZipEntry> Package(std::vector<SdkFile> files,
-                                const std::vector<SdkFile>& listed = Files()) const {
+  std::vector<ZipEntry> Package(std::vector<test::SdkFile> files,
+                                const std::vector<test::SdkFile>& listed = Files()) const {
     return test::PackageEntries(files, StyledJson(test::ManifestOf(listed, "AB", "2.0.0.1")));
   }
 
@@ -62,9 +61,9 @@ TEST_F(VerifyPackageTest, AGoodPackagePasses) {
 }
 
 TEST_F(VerifyPackageTest, EachKindOfBadPackageIsReported) {
-  std::vector<SdkFile> edited = Files();
+  std::vector<test::SdkFile> edited = Files();
   edited[1].bytes[100] = 'x';
-  std::vector<SdkFile> escaping = Files();
+  std::vector<test::SdkFile> escaping = Files();
   escaping[0].path = "../..";
   const struct {
     const char* name;
