@@ -32,9 +32,10 @@ constexpr UpdateStep kFetchDamaged[] = {
 constexpr std::size_t kManifestSteps = 2;
 
 // Every damaged file that was to be placed must now have its digest; the copy leaves this
-// program's own folder alone.
+// program's own folder alone, and files below a linked folder were never to be placed.
 ResultCode CheckRepaired(RepairTask& task) {
   UpdateContext& context = task.context;
+  task.left = task.verified.behindLinks;
   std::unordered_set<std::string> damaged;
   for (const std::filesystem::path& file : context.damaged) damaged.insert(platform::PathKey(file));
   for (const FileEntry& entry : context.files) {
@@ -47,7 +48,7 @@ ResultCode CheckRepaired(RepairTask& task) {
   std::string files;
   for (const std::string& file : task.left) files += (files.empty() ? "" : ", ") + file;
   context.updateFailText =
-      FormatText(Tr("%s个文件未能修复（本程序自己的文件夹只由更新程序替换）：%s"),
+      FormatText(Tr("%s个文件未能修复（本程序自己的文件夹只由更新程序替换，不经符号链接写入）：%s"),
                  {std::to_string(task.left.size()), files});
   return ResultInstallationDamaged;
 }
@@ -74,7 +75,10 @@ ResultCode Repair(const UpdateEnvironment& env, RepairTask& task, const VerifyLi
     context.updateFailText = Tr("修复已取消");
     return ResultFailed;
   }
-  if (const ResultCode r = fetch(env, task); r != ResultOk) return r;
+  // With only files below linked folders damaged there is nothing to fetch.
+  if (!context.damaged.empty() || task.verified.behindLinks.empty()) {
+    if (const ResultCode r = fetch(env, task); r != ResultOk) return r;
+  }
   return CheckRepaired(task);
 }
 

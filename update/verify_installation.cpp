@@ -52,6 +52,7 @@ struct Check {
   fs::path place;  // empty for a manifest fault
   FileLook before;
   FileFinding finding;
+  bool behindLink = false;
 };
 
 class Verification {
@@ -92,6 +93,7 @@ class Verification {
     std::error_code error;
     if (LinkOnTheWay(*place)) {
       check.finding.verdict = FileVerdict::Symlink;
+      check.behindLink = true;
       return;
     }
     const fs::file_status status = fs::symlink_status(*place, error);
@@ -189,7 +191,11 @@ class Verification {
   void Report(Check& check) {
     FileFinding& finding = check.finding;
     finding.damage = finding.verdict != FileVerdict::Ok;
-    if (finding.damage && !check.place.empty()) outcome_.damaged.push_back(check.place);
+    if (finding.damage && check.behindLink) {
+      outcome_.behindLinks.push_back(finding.file);
+    } else if (finding.damage && !check.place.empty()) {
+      outcome_.damaged.push_back(check.place);
+    }
     if (finding.verdict == FileVerdict::Ok || finding.verdict == FileVerdict::Changed) {
       outcome_.bytes += check.before.size;
     }

@@ -58,6 +58,9 @@ struct VerifyOutcome {
   std::size_t damage = 0;   // findings that count against the installation
   // The installed places of the damaged manifest entries, which a repair fetches again.
   std::vector<std::filesystem::path> damaged;
+  // Damaged entries below a folder that is a symbolic link ("path/name"): nothing is written
+  // through the link, so a repair leaves them.
+  std::vector<std::string> behindLinks;
 
   std::size_t Count(FileVerdict verdict) const { return counts[static_cast<std::size_t>(verdict)]; }
 };

@@ -151,10 +151,17 @@ TEST_F(VerifyRepairTest, RepairFetchesExactlyTheDamagedFilesAndRunsNothing) {
   WriteFileBytes(Installed("tool/devbench/setup.exe"), "broken");
   const CliRun left = Cli("repair --yes");
   EXPECT_EQ(left.exitCode, 11) << left.output;
-  EXPECT_NE(left.output.find("1个文件未能修复（本程序自己的文件夹只由更新程序替换）：tool/devbench/"
-                             "setup.exe"),
-            std::string::npos)
-      << left.output;
+  EXPECT_NE(left.output.find("tool/devbench/setup.exe"), std::string::npos) << left.output;
+
+  // Nothing is written through a folder that is a link, wherever it leads.
+  fs::copy(dir_ / "install" / "tool" / "devbench", dir_ / "elsewhere");
+  fs::remove_all(dir_ / "install" / "tool" / "devbench");
+  fs::create_directory_symlink(dir_ / "elsewhere", dir_ / "install" / "tool" / "devbench");
+  fs::remove(dir_ / "elsewhere" / "devbench.exe");
+  const CliRun linked = Cli("repair --yes");
+  EXPECT_EQ(linked.exitCode, 11) << linked.output;
+  EXPECT_NE(linked.output.find("3个文件未能修复"), std::string::npos) << linked.output;
+  EXPECT_FALSE(fs::exists(dir_ / "elsewhere" / "devbench.exe"));
 }
 
 TEST_F(VerifyRepairTest, AnotherBuildIsOfferedOnlyWithUpdate) {
