@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct CliOptions {
   bool yes = false;
   bool help = false;
   std::string sdkVersion;  // the version a first installation asks about
+  std::string from;        // repair: the offline package to take the files from
+  bool update = false;     // repair: update when the service offers another build
 };
 
 // What every sub-command works with: the same configuration, log and folders as devbench.
@@ -51,6 +54,11 @@ struct CliSession {
   CloudAccount account;
 };
 
+// Runs `work` (an update or a repair) with Ctrl+C handled as an update handles it: the first
+// stops it between steps, a second aborts a transfer, and once installing has begun it runs to
+// its end.
+void WithUpdateInterrupts(UpdateEnvironment& env, const std::function<void()>& work);
+
 // Set by Ctrl+C: the update stops between steps, a download is abandoned.
 std::atomic<bool>& InterruptFlag();
 // From now on Ctrl+C sets the flag instead of ending the program.
@@ -64,5 +72,8 @@ int RunUpdate(CliSession& session);
 int RunConfig(CliSession& session);
 int RunOfflineDownload(CliSession& session);
 int RunOfflineImport(CliSession& session);
+int RunVerify(CliSession& session);
+int RunRepair(CliSession& session);
+int RunOfflineVerify(CliSession& session);
 
 }  // namespace devbench::cli

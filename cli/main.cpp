@@ -37,6 +37,16 @@ const Command kCommands[] = {
      "Downloads the offline package into FILE and verifies it. Ctrl+C abandons it."},
     {"offline-import", RunOfflineImport, "offline-import FILE [--yes]",
      "Installs an offline package; --yes answers the overwrite question."},
+    {"verify", RunVerify, "verify",
+     "Checks every installed file against the installed manifest's digests and lists files no "
+     "entry names; exit 11 when something is damaged."},
+    {"repair", RunRepair, "repair [--yes] [--update] [--from FILE]",
+     "Verifies, then fetches only the damaged files again, from the update service or from the "
+     "offline package FILE; --update installs the offered build when it is another one. Ctrl+C "
+     "as in update."},
+    {"offline-verify", RunOfflineVerify, "offline-verify FILE",
+     "Checks an offline package where it lies (archive, entry names, every digest); exit 11 "
+     "when it would not import cleanly."},
     {"config", RunConfig, "config get [KEY] | config set KEY VALUE",
      "Reads or changes config.ini, the file devbench uses."},
 };
@@ -44,7 +54,8 @@ const Command kCommands[] = {
 const char* kExitCodes =
     "exit codes: 0 success, 1 failure, 2 usage, 3 network, 4 account, 5 service answer,\n"
     "            6 download or digest, 7 installation or a file we write, 8 cancelled, 9 input\n"
-    "            needed but no terminal, 10 (check) a new build is offered\n";
+    "            needed but no terminal, 10 (check, repair) a new build is offered,\n"
+    "            11 (verify, offline-verify) the installation or the package is damaged\n";
 
 void PrintHelp(const Command* only) {
   std::printf("usage: devbench-cli [--json] COMMAND ...\n\n");
@@ -69,6 +80,10 @@ bool ParseOptions(int argc, char** argv, CliOptions& options) {
       options.help = true;
     } else if (word == "--sdk-version" && i + 1 < argc) {
       options.sdkVersion = argv[++i];
+    } else if (word == "--from" && i + 1 < argc) {
+      options.from = argv[++i];
+    } else if (word == "--update") {
+      options.update = true;
     } else if (word.starts_with("--")) {
       std::fprintf(stderr, "unknown option %s\n", argv[i]);
       return false;

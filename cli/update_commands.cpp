@@ -69,16 +69,20 @@ int RunCheck(CliSession& session) {
   return code;
 }
 
-int RunUpdate(CliSession& session) {
-  UpdateEnvironment env = session.Environment(session.printer, &InterruptFlag());
+void WithUpdateInterrupts(UpdateEnvironment& env, const std::function<void()>& work) {
   env.abortTransfer = &abortTransfer;
   env.installing = &installing;
-  UpdateContext context;
-  if (const int code = Check(session, env, context); code != kExitNewVersion) return code;
   InterruptFlag().store(false);
   std::signal(SIGINT, OnUpdateInterrupt);
-  RunUpdate(env, context);
+  work();
   HandleInterrupts();
+}
+
+int RunUpdate(CliSession& session) {
+  UpdateEnvironment env = session.Environment(session.printer, &InterruptFlag());
+  UpdateContext context;
+  if (const int code = Check(session, env, context); code != kExitNewVersion) return code;
+  WithUpdateInterrupts(env, [&] { RunUpdate(env, context); });
   if (context.updateResult != ResultOk) {
     session.printer.Result(context.updateResult, context.updateFailText);
     return session.Failed(context.updateResult);

@@ -13,6 +13,7 @@
 
 #include "core/log.h"
 #include "offline/disk_space.h"
+#include "offline/package_reader.h"
 #include "platform/installed_file.h"
 #include "update/entry_path.h"
 #include "util/folders.h"
@@ -21,11 +22,6 @@ namespace devbench {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Archives made on Unix-like systems record the file's mode in the top half of the external
-// attributes; the type bits tell a symbolic link from a file.
-constexpr zip_uint32_t kUnixTypeMask = 0170000;
-constexpr zip_uint32_t kUnixLink = 0120000;
 
 constexpr std::size_t kBlockBytes = 256 * 1024;
 
@@ -49,21 +45,6 @@ struct EntryPlan {
   bool program = false;    // recorded with a run bit
   std::uint64_t size = 0;  // as the archive declares it; never more is written
 };
-
-// The Unix mode the archive recorded for the entry; nothing when it was made elsewhere.
-std::optional<zip_uint32_t> UnixMode(zip_t* archive, zip_uint64_t index) {
-  zip_uint8_t system = 0;
-  zip_uint32_t attributes = 0;
-  if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0 ||
-      (system != ZIP_OPSYS_UNIX && system != ZIP_OPSYS_OS_X)) {
-    return std::nullopt;
-  }
-  return attributes >> 16;
-}
-
-bool IsLink(std::optional<zip_uint32_t> mode) {
-  return mode && (*mode & kUnixTypeMask) == kUnixLink;
-}
 
 // Where the entry goes, or false when it must not be unpacked at all.
 bool PlanEntry(const fs::path& folder, bool link, EntryPlan& plan) {
@@ -166,9 +147,10 @@ UnpackOutcome UnpackPackage(const fs::path& archivePath, const fs::path& folder)
     if (name == nullptr) continue;  // the archive cannot describe it; nothing to unpack
     EntryPlan& entry = plan[index];
     entry.name = name;
-    const std::optional<zip_uint32_t> mode = UnixMode(archive.get(), index);
-    if (!PlanEntry(folder, IsLink(mode), entry)) return {ResultUnzipFailed, entry.name};
-    entry.program = mode && (*mode & 0111) != 0;
+    if (!PlanEntry(folder, IsLinkEntry(archive.get(), index), entry)) {
+      return {ResultUnzipFailed, entry.name};
+    }
+    entry.program = IsProgramEntry(archive.get(), index);
     if (!entry.folder) {
       entry.size = DeclaredSize(archive.get(), index);
       // Saturates: sizes a hostile archive declares must not wrap round to a small sum.

@@ -4,7 +4,8 @@ _devbench_cli() {
   local cur prev
   _init_completion || return
 
-  local commands="login logout whoami check update offline-download offline-import config"
+  local commands="login logout whoami check update verify repair offline-download offline-import
+    offline-verify config"
   local keys="install_path force_update sdk_version language_index bBootAutoStart openToolHotKey
     client_id login_url query_developer_info_url check_sdk_update_url
     upload_need_update_file_info_url download_offline_package_url vq_download_url deveoper_name
@@ -16,7 +17,7 @@ _devbench_cli() {
   local command="" argument=0 i
   for ((i = 1; i < cword; i++)); do
     case ${words[i]} in
-      --sdk-version) ((i++)) ;;
+      --sdk-version | --from) ((i++)) ;;
       -*) ;;
       *)
         if [[ -z $command ]]; then
@@ -29,12 +30,18 @@ _devbench_cli() {
   done
   # The version after --sdk-version is free text.
   [[ $prev == --sdk-version ]] && return
+  # The package a repair takes its files from.
+  if [[ $prev == --from ]]; then
+    _filedir
+    return
+  fi
 
   if [[ $cur == -* ]]; then
     local switches="--json --help"
     case $command in
       check | update) switches+=" --sdk-version" ;;
       offline-import) switches+=" --yes" ;;
+      repair) switches+=" --yes --update --from" ;;
     esac
     mapfile -t COMPREPLY < <(compgen -W "$switches" -- "$cur")
     return
@@ -42,7 +49,7 @@ _devbench_cli() {
 
   case $command in
     "") mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur") ;;
-    offline-download | offline-import) ((argument == 0)) && _filedir ;;
+    offline-download | offline-import | offline-verify) ((argument == 0)) && _filedir ;;
     config)
       if ((argument == 0)); then
         mapfile -t COMPREPLY < <(compgen -W "get set" -- "$cur")

@@ -1,5 +1,6 @@
 #include "ui/update_pages.h"
 
+#include <QTimer>
 #include <array>
 
 #include "account/cloud_account.h"
@@ -14,6 +15,7 @@
 #include "update/update_check.h"
 #include "update/update_context.h"
 #include "update/update_environment.h"
+#include "update/verify_report.h"
 #include "util/ascii_case.h"
 
 namespace devbench {
@@ -46,9 +48,10 @@ UpdatePages::~UpdatePages() {
 }
 
 std::span<const ClickRoute<UpdatePages>> UpdatePages::ClickRoutes() {
-  static constexpr std::array<ClickRoute<UpdatePages>, 6> kRoutes = {{
+  static constexpr std::array<ClickRoute<UpdatePages>, 7> kRoutes = {{
       {"btn_right_check_update", &UpdatePages::StartCheck},
       {"btn_update_now", &UpdatePages::StartUpdate},
+      {"btn_repair", &UpdatePages::StartRepair},
       {"btn_return_update_first_page", &UpdatePages::ReturnToFirstPage},
       {"btn_return_update_first_page_failed", &UpdatePages::ReturnToFirstPage},
       {"btn_return_update_first_page_later", &UpdatePages::ReturnToFirstPage},
@@ -91,16 +94,52 @@ void UpdatePages::StartCheck() {
   worker_.Start([env, context = context_.get()] { CheckForUpdate(env, *context); });
 }
 
-void UpdatePages::StartUpdate() {
-  if (context_ == nullptr || context_->checkResult != ResultNewVersion) return;
+void UpdatePages::BeginLog() {
   ShowPage(kPageLog);
+  ui_.btn_repair->hide();
   ui_.btn_return_update_first_page_update_end->setText(ToQ(Tr("取消")));
   finished_ = false;
   cancel_ = false;
+}
+
+void UpdatePages::StartUpdate() {
+  if (context_ == nullptr || context_->checkResult != ResultNewVersion) return;
+  job_ = Job::kUpdate;
+  BeginLog();
   log_->Reset();
   context_->updateResult = ResultFailed;
   const UpdateEnvironment env = Environment();
   worker_.Start([env, context = context_.get()] { RunUpdate(env, *context); });
+}
+
+void UpdatePages::StartVerify() {
+  if (services_.store == nullptr || Busy()) return;
+  EnableLeftColumn(false);
+  context_ = std::make_unique<UpdateContext>();
+  repair_ = std::make_unique<RepairTask>();
+  verifyRow_ = FileProgress();
+  job_ = Job::kVerify;
+  BeginLog();
+  log_->Reset();
+  const UpdateEnvironment env = Environment();
+  worker_.Start([env, task = repair_.get(), row = &verifyRow_] {
+    RunVerification(env, task->verified, *row);
+  });
+}
+
+void UpdatePages::StartRepair() { RunRepairJob(false); }
+
+void UpdatePages::RunRepairJob(bool allowUpdate) {
+  if (repair_ == nullptr) return;
+  *repair_ = RepairTask();
+  repair_->allowUpdate = allowUpdate;
+  verifyRow_ = FileProgress();
+  job_ = Job::kRepair;
+  BeginLog();
+  const UpdateEnvironment env = Environment();
+  worker_.Start([env, task = repair_.get(), row = &verifyRow_] {
+    RunRepair(env, *task, LogListener(env.window, *row));
+  });
 }
 
 void UpdatePages::ReturnToFirstPage() {
@@ -108,6 +147,8 @@ void UpdatePages::ReturnToFirstPage() {
   worker_.Join();
   ShowPage(kPageIntro);
   context_.reset();
+  repair_.reset();
+  job_ = Job::kUpdate;
   EnableLeftColumn(true);
 }
 
@@ -123,8 +164,12 @@ void UpdatePages::EndButton() {
 void UpdatePages::OnMessage(const Message& message) {
   switch (message.id) {
     case MessageId::CheckFinished:
-      return OnCheckFinished(message.result);
+      // A repair checks too, but shows only its log.
+      if (job_ == Job::kUpdate) OnCheckFinished(message.result);
+      return;
     case MessageId::UpdateFinished:
+      if (job_ == Job::kVerify) return OnVerifyFinished(message);
+      if (job_ == Job::kRepair) return OnRepairFinished(message.result);
       return OnUpdateFinished(message.result);
     case MessageId::StepText:
       return AppendLogLine(message.text, LogKind::kStep);
@@ -168,6 +213,42 @@ void UpdatePages::OnUpdateFinished(ResultCode result) {
   ui_.btn_return_update_first_page_update_end->setText(ToQ(Tr("返回")));
   finished_ = true;
   cancel_ = false;
+}
+
+void UpdatePages::OnVerifyFinished(const Message& message) {
+  AppendLogLine(message.text, message.result == ResultOk ? LogKind::kSuccess : LogKind::kFailure);
+  ui_.btn_repair->setVisible(message.result == ResultInstallationDamaged);
+  ui_.btn_return_update_first_page_update_end->setText(ToQ(Tr("返回")));
+  finished_ = true;
+}
+
+void UpdatePages::OnRepairFinished(ResultCode result) {
+  ui_.btn_return_update_first_page_update_end->setText(ToQ(Tr("返回")));
+  finished_ = true;
+  cancel_ = false;
+  const UpdateContext& context = repair_->context;
+  if (result != ResultOk) {
+    AppendLogLine(context.updateFailText, LogKind::kFailure);
+    // Asked once the worker has delivered this message and can end: the update it may start
+    // runs on the same worker.
+    if (repair_->otherBuild) {
+      QTimer::singleShot(0, window_, [this, text = context.updateFailText] {
+        if (ShowMessage(window_, text, std::string(), MessageButtons::kOkCancel) == kMessageOk) {
+          RunRepairJob(true);
+        }
+      });
+    }
+    return;
+  }
+  if (repair_->allowUpdate) {
+    if (services_.updated) services_.updated();
+    RefreshSdkVersionHeader();
+  }
+  AppendLogLine(repair_->verified.damage == 0
+                    ? Tr("安装完好，无需修复")
+                    : FormatText(Tr("修复完成，已重新获取%s个文件"),
+                                 {std::to_string(context.damaged.size())}),
+                LogKind::kSuccess);
 }
 
 void UpdatePages::AppendLogLine(const std::string& text, LogKind kind) {

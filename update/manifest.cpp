@@ -27,6 +27,42 @@ std::string RepeatedFileText(const FileEntry& entry) {
 
 }  // namespace
 
+ResultCode ReadInstalledEntries(const std::filesystem::path& installFolder,
+                                std::vector<FileEntry>& entries, std::string& failText) {
+  const auto fail = [&failText](ResultCode code, const char* source) {
+    failText = Tr(source);
+    return code;
+  };
+  const std::filesystem::path file = installFolder / kManifestFileName;
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) {
+    WriteLog("本地的文件组织描述丢失!");
+    return fail(ResultManifestMissing, "本地的文件组织描述丢失");
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return fail(ResultManifestUnreadable, "本地的文件组织打开失败");
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return fail(ResultManifestUnreadable, "本地的文件组织打开失败");
+
+  Json::Value manifest;
+  if (!ParseJson(text, manifest) || !manifest.isObject()) {
+    return fail(ResultManifestUnreadable, "本地的文件组织解析失败");
+  }
+  if (!HasValue(manifest, "common") || !HasValue(manifest, "private")) {
+    return fail(ResultManifestIncomplete, "本地的文件组织内容缺失");
+  }
+  auto read = ReadManifestFiles(manifest);
+  if (!read) return fail(ResultManifestUnreadable, "本地的文件组织解析失败");
+  for (FileEntry& entry : *read) {
+    entry.state = FileState::LocalOnly;
+    // What is installed has run already: only a new or changed file takes its mark from the new
+    // manifest, so an unchanged one never runs again.
+    entry.op = false;
+  }
+  entries = std::move(*read);
+  return ResultOk;
+}
+
 ResultCode ReadLocalManifest(const UpdateEnvironment& env, UpdateContext& context) {
   ReportStep(env, context, "正在解析本地文件描述...");
   std::string installFolder;
@@ -36,37 +72,16 @@ ResultCode ReadLocalManifest(const UpdateEnvironment& env, UpdateContext& contex
   }
   if (env.store.Values().sdk_version.empty()) return ResultOk;
 
-  const std::filesystem::path file = std::filesystem::path(installFolder) / kManifestFileName;
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) {
-    WriteLog("本地的文件组织描述丢失!");
-    return Fail(context, ResultManifestMissing, "本地的文件组织描述丢失");
+  std::vector<FileEntry> entries;
+  if (const ResultCode r = ReadInstalledEntries(installFolder, entries, context.updateFailText);
+      r != ResultOk) {
+    return r;
   }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return Fail(context, ResultManifestUnreadable, "本地的文件组织打开失败");
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return Fail(context, ResultManifestUnreadable, "本地的文件组织打开失败");
-
-  Json::Value manifest;
-  if (!ParseJson(text, manifest) || !manifest.isObject()) {
-    return Fail(context, ResultManifestUnreadable, "本地的文件组织解析失败");
-  }
-  if (!HasValue(manifest, "common") || !HasValue(manifest, "private")) {
-    return Fail(context, ResultManifestIncomplete, "本地的文件组织内容缺失");
-  }
-  auto entries = ReadManifestFiles(manifest);
-  if (!entries) return Fail(context, ResultManifestUnreadable, "本地的文件组织解析失败");
-  for (FileEntry& entry : *entries) {
-    entry.state = FileState::LocalOnly;
-    // What is installed has run already: only a new or changed file takes its mark from the new
-    // manifest, so an unchanged one never runs again.
-    entry.op = false;
-  }
-  if (const FileEntry* bad = ComposeEntryPaths(*entries, installFolder, {})) {
+  if (const FileEntry* bad = ComposeEntryPaths(entries, installFolder, {})) {
     context.updateFailText = InvalidPathText(*bad);
     return ResultManifestUnreadable;
   }
-  context.files = std::move(*entries);
+  context.files = std::move(entries);
   return ResultOk;
 }
 

@@ -11,6 +11,11 @@ inline constexpr const char* kManifestFileName = "all_file_json.json";
 // no SDK was installed through us yet: then every file of the new build counts as new.
 ResultCode ReadLocalManifest(const UpdateEnvironment& env, UpdateContext& context);
 
+// The entries of the installed manifest in `installFolder`, marked local only, their paths not yet
+// composed. On failure `failText` says why, translated.
+ResultCode ReadInstalledEntries(const std::filesystem::path& installFolder,
+                                std::vector<FileEntry>& entries, std::string& failText);
+
 // The new manifest (context.dataJson) into context.cloudFiles, every entry marked new.
 ResultCode ReadCloudManifest(const UpdateEnvironment& env, UpdateContext& context);
 

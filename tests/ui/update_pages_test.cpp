@@ -235,6 +235,60 @@ TEST_F(UpdatePagesTest, FirstInstallationRunsFromCheckToLogAndBack) {
   EXPECT_TRUE(LeftColumnEnabled());
 }
 
+TEST_F(UpdatePagesTest, VerifyShowsTheDamageAndRepairMendsIt) {
+  OpenWindow();
+  window_->OpenUpdateArea();
+  Check();
+  ASSERT_EQ(Page(), kPageNewVersion);
+  Update();
+  Click("btn_return_update_first_page_update_end");
+  // The program's own folder is the updater's to place.
+  std::filesystem::copy(
+      sim_.state_dir() / "demo-catalog" / "versions" / "2.0.0.0" / "common" / "tool",
+      install_ / "tool",
+      std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  test::WriteFileBytes(install_ / "include" / "kavrin.h", "edited");
+  std::filesystem::remove(install_ / "readme.txt");
+
+  auto verify = [this] {
+    window_->OnMenuCommand(3);
+    EXPECT_EQ(Page(), kPageLog);
+    EXPECT_FALSE(LeftColumnEnabled());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+          return Text("btn_return_update_first_page_update_end", "button") == ToQ(Tr("返回"));
+        },
+        kWorkerTimeoutMs));
+  };
+  verify();
+  std::vector<std::string> texts = LogTexts();
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "changed include/kavrin.h"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "missing readme.txt"), texts.end());
+  EXPECT_NE(texts[texts.size() - 2].find("，2个已损坏"), std::string::npos);
+  EXPECT_EQ(Log().Rows()[texts.size() - 2].kind, LogKind::kFailure);
+  ASSERT_TRUE(Control("btn_repair", "button")->isVisibleTo(window_.get()));
+
+  Click("btn_repair");
+  EXPECT_FALSE(Control("btn_repair", "button")->isVisibleTo(window_.get()));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [this] {
+        return Text("btn_return_update_first_page_update_end", "button") == ToQ(Tr("返回"));
+      },
+      kWorkerTimeoutMs));
+  texts = LogTexts();
+  EXPECT_EQ(texts[texts.size() - 2], "修复完成，已重新获取2个文件");
+  EXPECT_EQ(Log().Rows()[texts.size() - 2].kind, LogKind::kSuccess);
+  Click("btn_return_update_first_page_update_end");
+  EXPECT_TRUE(LeftColumnEnabled());
+
+  verify();
+  texts = LogTexts();
+  EXPECT_NE(texts[texts.size() - 2].find("，0个已损坏"), std::string::npos) << texts.back();
+  EXPECT_EQ(Log().Rows()[texts.size() - 2].kind, LogKind::kSuccess);
+  EXPECT_FALSE(Control("btn_repair", "button")->isVisibleTo(window_.get()));
+}
+
 TEST_F(UpdatePagesTest, FailedChecksShowTheirTextAndLeadBack) {
   struct Case {
     const char* faults;  // simulator faults of this case, or null
