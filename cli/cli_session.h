@@ -21,6 +21,15 @@ struct CliOptions {
   std::string sdkVersion;  // the version a first installation asks about
 };
 
+// Set by Ctrl+C: the update stops between steps, a download is abandoned.
+std::atomic<bool>& InterruptFlag();
+// Set when whatever runs is to stop at once: every request of the account and the update service
+// watches it, and so does the update's wait for a program it started. Ctrl+C sets it outside the
+// update; inside, the second Ctrl+C does.
+std::atomic<bool>& AbortFlag();
+// From now on Ctrl+C sets the flag instead of ending the program.
+void HandleInterrupts();
+
 // What every sub-command works with: the same configuration, log and folders as devbench.
 struct CliSession {
   CliSession(const CliOptions& options, CConfigStore& store)
@@ -28,7 +37,7 @@ struct CliSession {
         printer(options.json),
         store(store),
         prompts(printer, options.yes),
-        account(store) {
+        account(store, LocalClock(), nullptr, nullptr, &AbortFlag()) {
     prompts.SetAccount(&account);
     store.SetPrompts(&prompts);
   }
@@ -50,11 +59,6 @@ struct CliSession {
   TerminalPrompts prompts;
   CloudAccount account;
 };
-
-// Set by Ctrl+C: the update stops between steps, a download is abandoned.
-std::atomic<bool>& InterruptFlag();
-// From now on Ctrl+C sets the flag instead of ending the program.
-void HandleInterrupts();
 
 int RunLogin(CliSession& session);
 int RunLogout(CliSession& session);

@@ -34,6 +34,7 @@ std::atomic<OfflineDownloadTask*> runningDownload{nullptr};
 // Ctrl+C abandons the download as closing its dialog does: an atomic store, safe in a handler.
 extern "C" void AbandonDownload(int) {
   InterruptFlag().store(true);
+  AbortFlag().store(true);  // a token renewal under way
   if (OfflineDownloadTask* task = runningDownload.load()) task->Abandon();
 }
 

@@ -1,5 +1,6 @@
 #include "offline/offline_download_task.h"
 
+#include "account/answer_deadline.h"
 #include "account/http_request.h"
 #include "core/log.h"
 #include "core/translator.h"
@@ -87,6 +88,7 @@ ResultCode OfflineDownloadTask::FetchPackageInfo(const OfflineDownloadEnvironmen
                 "&sdkVersion=" + sdkVersion_;
   request.cookieJar = env.cookieFile;
   request.progress = [this](std::int64_t, std::int64_t) { return !Abandoned(); };
+  request.deadline = AnswerDeadline(env.store.Values());
   std::string answer;
   if (ResultCode r = PerformTextRequest(request, answer); r != ResultOk) return r;
   return ParsePackageInfo(answer, package_);
