@@ -33,7 +33,7 @@ struct ProgramWait {
   int exitCode = 0;
 };
 
-// Starts a program in a session of its own (Ctrl+C at our terminal spares it) and waits for its
+// Starts a program apart from our terminal (Ctrl+C there does not reach it) and waits for its
 // end, looking at `abandon` a few times a second: once that is set the wait ends at once, and
 // the program runs on; its exit status is then collected in the background, so it leaves no
 // zombie. A null `abandon` waits however long the program takes.

@@ -137,6 +137,7 @@ std::optional<int> RunProgramAndWait(const std::filesystem::path& program,
 
 ProgramWait RunProgramUnlessAbandoned(const std::filesystem::path& program,
                                       const std::string& params, const std::atomic<bool>* abandon) {
+  // Its own session: the terminal's Ctrl+C goes to our process group, not to it.
   const pid_t pid = SpawnProgram(program, params, true);
   if (pid < 0) return {};
   // A short program ends within the first few looks; a long one is looked at ten times a second.
