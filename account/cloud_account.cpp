@@ -1,13 +1,23 @@
 #include "account/cloud_account.h"
 
 #include "account/account_answers.h"
+#include "account/answer_deadline.h"
 #include "account/http_request.h"
 
 namespace devbench {
 
 CloudAccount::CloudAccount(CConfigStore& store, const Clock& clock, MessageSink* frame,
-                           Prompts* prompts)
-    : store_(store), clock_(clock), frame_(frame), prompts_(prompts) {}
+                           Prompts* prompts, const std::atomic<bool>* cancel)
+    : store_(store), clock_(clock), frame_(frame), prompts_(prompts), cancel_(cancel) {}
+
+HttpRequest CloudAccount::Request(RequestKind kind, std::string url) const {
+  HttpRequest request;
+  request.kind = kind;
+  request.url = std::move(url);
+  request.cancel = cancel_;
+  request.deadline = AnswerDeadline(store_.Values());
+  return request;
+}
 
 ResultCode CloudAccount::RequestToken(const std::string& name, const std::string& password,
                                       DeveloperIdentity& target) const {
@@ -26,9 +36,7 @@ ResultCode CloudAccount::RefreshToken(const std::string& refreshToken,
 ResultCode CloudAccount::GrantToken(RequestKind kind, std::string body,
                                     DeveloperIdentity& target) const {
   const ConfigValues config = store_.Values();
-  HttpRequest request;
-  request.kind = kind;
-  request.url = config.login_url;
+  HttpRequest request = Request(kind, config.login_url);
   request.body = std::move(body);
   request.authorization = "Basic " + config.client_id;
   std::string answer;
@@ -39,9 +47,8 @@ ResultCode CloudAccount::GrantToken(RequestKind kind, std::string body,
 
 ResultCode CloudAccount::QueryDeveloperId(const std::string& accessToken,
                                           DeveloperIdentity& target) const {
-  HttpRequest request;
-  request.kind = RequestKind::DeveloperInfo;
-  request.url = store_.Values().query_developer_info_url;
+  HttpRequest request =
+      Request(RequestKind::DeveloperInfo, store_.Values().query_developer_info_url);
   request.authorization = "Bearer " + accessToken;
   std::string body;
   const ResultCode result = PerformTextRequest(request, body);
@@ -84,6 +91,8 @@ ResultCode CloudAccount::GetValidAccessToken(std::string& token) const {
     if (TakeUnexpired(store_.GetDeveloperIdentity(), token)) return ResultOk;
     refreshed = ResultInvalidGrant;
   }
+  // Asking somebody who just pressed Ctrl+C for a password would ignore what they asked for.
+  if (Cancelled()) return refreshed;
   // Without network but with a token on record the caller reports the network failure; asking
   // the developer to sign in again would not help.
   if ((refreshed == ResultHostUnresolved || refreshed == ResultConnectFailed) &&

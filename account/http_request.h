@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -60,6 +62,12 @@ struct HttpRequest {
   // A download that continues a partial file asks for the bytes from here on; the server may
   // still answer with the whole file (200).
   std::optional<std::int64_t> resumeFrom;
+  // The transfer is abandoned as soon as this is set (Ctrl+C at the terminal); it then ends as
+  // a failed one. Null: only `progress` can abandon it.
+  const std::atomic<bool>* cancel = nullptr;
+  // How long the whole exchange may last, connecting included; zero for no limit. Small answers
+  // have one, so that a server sending a byte now and then cannot hold a worker for ever.
+  std::chrono::seconds deadline{0};
 };
 
 // Makes libcurl ready for the whole process. Called once at start-up, before any worker exists;
@@ -77,7 +85,8 @@ class HttpSession {
   // A request whose answer is text: the body is collected whatever the HTTP status. An answer
   // beyond a few MiB is abandoned as unusable (ResultBadResponse) instead of being kept.
   // `transferCode`, when given, receives libcurl's own result for callers that word
-  // particular failures themselves.
+  // particular failures themselves. A request that ran past its deadline counts as one that
+  // could not connect (CURLE_COULDNT_CONNECT): to the user both are a network timeout.
   ResultCode FetchText(const HttpRequest& request, std::string& body, int* transferCode = nullptr);
   // A download: success needs HTTP status 200, or 206 for a resumed one.
   ResultCode Download(const HttpRequest& request, const WriteFunction& write);

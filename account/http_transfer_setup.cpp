@@ -88,9 +88,17 @@ size_t WriteCallback(char* data, size_t size, size_t nmemb, void* userdata) {
   return (*state->write)(data, bytes) ? bytes : 0;
 }
 
+// libcurl calls it about once a second even while nothing arrives (connecting included), so a
+// cancel or the time limit is seen within a second.
 int ProgressCallback(void* clientp, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
   auto* state = static_cast<TransferState*>(clientp);
-  return state->request->progress(dlnow, dltotal) ? 0 : 1;
+  const HttpRequest& request = *state->request;
+  if (request.cancel && request.cancel->load()) return 1;
+  if (request.deadline.count() > 0 && std::chrono::steady_clock::now() >= state->deadline) {
+    state->deadlinePassed = true;
+    return 1;
+  }
+  return !request.progress || request.progress(dlnow, dltotal) ? 0 : 1;
 }
 
 bool MakeHeaderList(const HttpRequest& request, HeaderList& headers) {
@@ -155,7 +163,8 @@ bool SetUpTransfer(CURL* curl, const HttpRequest& request, TransferState& state,
   curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteCallback);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
-  if (request.progress) {
+  if (request.progress || request.cancel || request.deadline.count() > 0) {
+    state.deadline = std::chrono::steady_clock::now() + request.deadline;
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, ProgressCallback);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &state);

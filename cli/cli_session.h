@@ -24,6 +24,15 @@ struct CliOptions {
   bool update = false;     // repair: update when the service offers another build
 };
 
+// Set by Ctrl+C: the update stops between steps, a download is abandoned.
+std::atomic<bool>& InterruptFlag();
+// Set when whatever runs is to stop at once: every request of the account and the update service
+// watches it, and so does the update's wait for a program it started. Ctrl+C sets it outside the
+// update; inside, the second Ctrl+C does.
+std::atomic<bool>& AbortFlag();
+// From now on Ctrl+C sets the flag instead of ending the program.
+void HandleInterrupts();
+
 // What every sub-command works with: the same configuration, log and folders as devbench.
 struct CliSession {
   CliSession(const CliOptions& options, CConfigStore& store)
@@ -31,7 +40,7 @@ struct CliSession {
         printer(options.json),
         store(store),
         prompts(printer, options.yes),
-        account(store) {
+        account(store, LocalClock(), nullptr, nullptr, &AbortFlag()) {
     prompts.SetAccount(&account);
     store.SetPrompts(&prompts);
   }
@@ -55,14 +64,9 @@ struct CliSession {
 };
 
 // Runs `work` (an update or a repair) with Ctrl+C handled as an update handles it: the first
-// stops it between steps, a second aborts a transfer, and once installing has begun it runs to
-// its end.
+// stops it between steps, a second aborts a transfer or a wait for a program at once, and once
+// installing has begun it runs to its end.
 void WithUpdateInterrupts(UpdateEnvironment& env, const std::function<void()>& work);
-
-// Set by Ctrl+C: the update stops between steps, a download is abandoned.
-std::atomic<bool>& InterruptFlag();
-// From now on Ctrl+C sets the flag instead of ending the program.
-void HandleInterrupts();
 
 int RunLogin(CliSession& session);
 int RunLogout(CliSession& session);

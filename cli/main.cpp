@@ -32,7 +32,7 @@ const Command kCommands[] = {
      "Asks the update service for a new build; V is the version a first installation asks about."},
     {"update", RunUpdate, "update [--sdk-version V]",
      "Checks, then installs the offered build. Ctrl+C stops it between steps; a second Ctrl+C "
-     "aborts a download at once."},
+     "aborts a download, or stops waiting for a program the update runs, at once."},
     {"offline-download", RunOfflineDownload, "offline-download FILE",
      "Downloads the offline package into FILE and verifies it. Ctrl+C abandons it."},
     {"offline-import", RunOfflineImport, "offline-import FILE [--yes]",

@@ -41,6 +41,7 @@ std::filesystem::path FileArgument(const std::string& argument) {
 // Ctrl+C abandons the download as closing its dialog does: an atomic store, safe in a handler.
 extern "C" void AbandonDownload(int) {
   InterruptFlag().store(true);
+  AbortFlag().store(true);  // a token renewal under way
   if (OfflineDownloadTask* task = runningDownload.load()) task->Abandon();
 }
 

@@ -11,22 +11,23 @@
 namespace devbench::cli {
 namespace {
 
-std::atomic<bool> abortTransfer{false};
 std::atomic<bool> installing{false};
 
 // The first Ctrl+C stops the update between steps. A second one aborts a transfer at once, as
-// nothing is installed while it fetches. Once installing has begun the update runs to its end:
-// half an installation would be worse than waiting.
+// nothing is installed while it fetches, and stops waiting for a program the update started.
+// Once installing has begun the update runs to its end: half an installation would be worse
+// than waiting.
 extern "C" void OnUpdateInterrupt(int) {
-  if (installing.load()) {
-    InterruptFlag().store(true);
+  if (InterruptFlag().exchange(true)) {
+    AbortFlag().store(true);
+  } else if (installing.load()) {
     platform::WriteErrorFromSignalHandler(
-        "Installing: the update cannot be stopped now and runs to its end.\n");
-  } else if (!InterruptFlag().exchange(true)) {
-    platform::WriteErrorFromSignalHandler(
-        "The update stops after this step; press Ctrl+C again to abort a download at once.\n");
+        "Installing: the update cannot be stopped now and runs to its end; press Ctrl+C again to "
+        "stop waiting for a program it runs.\n");
   } else {
-    abortTransfer.store(true);
+    platform::WriteErrorFromSignalHandler(
+        "The update stops after this step; press Ctrl+C again to abort a download or stop "
+        "waiting for the uninstaller at once.\n");
   }
 }
 
@@ -70,9 +71,7 @@ int RunCheck(CliSession& session) {
 }
 
 void WithUpdateInterrupts(UpdateEnvironment& env, const std::function<void()>& work) {
-  env.abortTransfer = &abortTransfer;
   env.installing = &installing;
-  InterruptFlag().store(false);
   std::signal(SIGINT, OnUpdateInterrupt);
   work();
   HandleInterrupts();
@@ -82,6 +81,11 @@ int RunUpdate(CliSession& session) {
   UpdateEnvironment env = session.Environment(session.printer, &InterruptFlag());
   UpdateContext context;
   if (const int code = Check(session, env, context); code != kExitNewVersion) return code;
+  // Ctrl+C during the check stops the update before it begins.
+  if (InterruptFlag().load()) {
+    session.printer.Result(ResultFailed, Tr("更新已取消"));
+    return kExitCancelled;
+  }
   WithUpdateInterrupts(env, [&] { RunUpdate(env, context); });
   if (context.updateResult != ResultOk) {
     session.printer.Result(context.updateResult, context.updateFailText);

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include "account/answer_deadline.h"
 #include "account/http_request.h"
 #include "core/log.h"
 #include "core/translator.h"
@@ -89,6 +90,7 @@ ResultCode OfflineDownloadTask::FetchPackageInfo(const OfflineDownloadEnvironmen
                 "&sdkVersion=" + sdkVersion_;
   request.cookieJar = env.cookieFile;
   request.progress = [this](std::int64_t, std::int64_t) { return !Abandoned(); };
+  request.deadline = AnswerDeadline(env.store.Values());
   std::string answer;
   if (ResultCode r = PerformPackageInfoRequest(request, answer); r != ResultOk) return r;
   return ParsePackageInfo(answer, package_);

@@ -10,7 +10,8 @@ _devbench_cli() {
     client_id login_url query_developer_info_url check_sdk_update_url
     upload_need_update_file_info_url download_offline_package_url vq_download_url deveoper_name
     developer_id access_token refresh_token access_token_end_time BACKGROUND_CHECK.enabled
-    BACKGROUND_CHECK.first_check_seconds BACKGROUND_CHECK.interval_seconds DOWNLOAD.connections"
+    BACKGROUND_CHECK.first_check_seconds BACKGROUND_CHECK.interval_seconds DOWNLOAD.connections
+    NETWORK.request_timeout_seconds"
 
   # The words typed so far, without the switches and the version after --sdk-version, tell
   # which command and which of its arguments this is.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -27,6 +28,25 @@ ToolStart StartTool(const std::filesystem::path& program, const std::string& par
 // started or did not end normally.
 std::optional<int> RunProgramAndWait(const std::filesystem::path& program,
                                      const std::string& params);
+
+// How a wait for a program ended.
+struct ProgramWait {
+  enum class End {
+    NotStarted,  // it could not be started
+    Exited,      // it ended with `exitCode`
+    NoStatus,    // it ended without an exit status (killed)
+    Abandoned,   // we stopped waiting; it goes on running on its own
+  };
+  End end = End::NotStarted;
+  int exitCode = 0;
+};
+
+// Starts a program apart from our terminal (Ctrl+C there does not reach it) and waits for its
+// end, looking at `abandon` a few times a second: once that is set the wait ends at once, and
+// the program runs on; its exit status is then collected in the background, so it leaves no
+// zombie. A null `abandon` waits however long the program takes.
+ProgramWait RunProgramUnlessAbandoned(const std::filesystem::path& program,
+                                      const std::string& params, const std::atomic<bool>* abandon);
 
 // Opens a document, folder or web address with the desktop's handler (xdg-open, found along
 // PATH, given `target` as one argument) and waits for it. True only when it exited with 0.

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "account/answer_deadline.h"
 #include "account/http_request.h"
 #include "account/json_text.h"
 #include "core/log.h"
@@ -139,7 +140,8 @@ ResultCode UploadDifference(const UpdateEnvironment& env, UpdateContext& context
   request.url = env.store.Values().upload_need_update_file_info_url;
   request.body = "jsonData=" + FormEncode(context.diffJson);
   request.cookieFile = env.cookieFile;
-  request.progress = [&env](std::int64_t, std::int64_t) { return !env.TransferAborted(); };
+  request.cancel = env.abortTransfer;
+  request.deadline = AnswerDeadline(env.store.Values());
   std::string answer;
   int curlCode = CURLE_OK;
   const ResultCode result = PerformTextRequest(request, answer, &curlCode);

@@ -43,6 +43,34 @@ ResultCode InstallEntry(const UpdateEnvironment& env, UpdateContext& context,
   return ResultCopyFailed;
 }
 
+// Runs a program the update waits for. A second Ctrl+C at the terminal stops the wait: the
+// program goes on running, and the user hears so. The update does not judge the programs by
+// their exit status (they clean up or set up what they can), but the log keeps it.
+void RunAndWait(const UpdateEnvironment& env, UpdateContext& context,
+                const std::filesystem::path& program, const std::string& params) {
+  const platform::ProgramWait wait =
+      platform::RunProgramUnlessAbandoned(program, params, env.abandonWait);
+  switch (wait.end) {
+    case platform::ProgramWait::End::Abandoned: {
+      std::string text = FormatText(Tr("不再等待%s，它仍在运行"), {program.string()});
+      WriteLog(text);
+      SendStepText(env, context, std::move(text));
+      return;
+    }
+    case platform::ProgramWait::End::Exited:
+      if (wait.exitCode != 0) {
+        WriteLog(
+            FormatText(Tr("%s结束，退出码%s"), {program.string(), std::to_string(wait.exitCode)}));
+      }
+      return;
+    case platform::ProgramWait::End::NoStatus:
+      WriteLog(FormatText(Tr("%s未正常结束"), {program.string()}));
+      return;
+    case platform::ProgramWait::End::NotStarted:
+      return;  // as if it were not there
+  }
+}
+
 }  // namespace
 
 std::error_code ReplaceInstalledFile(const std::filesystem::path& source,
@@ -83,7 +111,7 @@ ResultCode RemoveOldVersion(const UpdateEnvironment& env, UpdateContext& context
         FormatText(Tr("旧版本的%s文件丢失，无法执行清理操作"), {uninstaller.string()});
     return ResultUninstallerMissing;
   }
-  platform::RunProgramAndWait(uninstaller, "/S  /tarnvale_kill_process");
+  RunAndWait(env, context, uninstaller, "/S  /tarnvale_kill_process");
   return ResultOk;
 }
 
@@ -110,7 +138,7 @@ ResultCode RunMarkedFiles(const UpdateEnvironment& env, UpdateContext& context) 
       continue;
     }
     SendStepText(env, context, FormatText(Tr("正在执行文件%s..."), {entry.name}));
-    platform::RunProgramAndWait(entry.installPath, "");
+    RunAndWait(env, context, entry.installPath, "");
   }
   std::filesystem::path setup = context.tempDir / kSetupProgram;
   std::error_code ec;
@@ -118,7 +146,7 @@ ResultCode RunMarkedFiles(const UpdateEnvironment& env, UpdateContext& context) 
     setup = std::filesystem::path(env.store.Values().install_path) / kSetupProgram;
   }
   if (std::filesystem::exists(setup, ec)) {
-    platform::RunProgramAndWait(setup, "/DeveloperID=" + context.developerId);
+    RunAndWait(env, context, setup, "/DeveloperID=" + context.developerId);
   }
   return ResultOk;
 }

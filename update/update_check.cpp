@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include "account/answer_deadline.h"
 #include "account/http_request.h"
 #include "account/json_text.h"
 #include "core/translator.h"
@@ -80,6 +81,8 @@ void CheckForUpdate(const UpdateEnvironment& env, UpdateContext& context) {
     request.url = config.check_sdk_update_url;
     request.body = "jsonData=" + FormEncode(StyledJson(json));
     request.cookieJar = env.cookieFile;
+    request.cancel = env.abortTransfer;
+    request.deadline = AnswerDeadline(config);
     std::string answer;
     int curlCode = CURLE_OK;
     result = PerformTextRequest(request, answer, &curlCode);
@@ -90,6 +93,9 @@ void CheckForUpdate(const UpdateEnvironment& env, UpdateContext& context) {
     } else if (curlCode == CURLE_COULDNT_CONNECT) {
       context.checkFailText = Tr("网络超时");
     }
+  }
+  if (result != ResultOk && result != ResultNewVersion && env.TransferAborted()) {
+    context.checkFailText = Tr("检测已取消");
   }
   context.checkResult = result;
   env.window.Send({MessageId::CheckFinished, context.checkFailText, result});

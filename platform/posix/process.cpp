@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -110,16 +112,14 @@ std::optional<int> WaitForExit(pid_t pid) {
   return WEXITSTATUS(status);
 }
 
-// Somebody has to collect a started program's exit status, or it lingers as a zombie until we
-// end. False when it could not be started.
-bool ReapWhenItEnds(pid_t pid) {
-  if (pid < 0) return false;
+// Somebody has to collect the exit status of a child nobody waits for, or it lingers as a zombie
+// until we end.
+void ReapInBackground(pid_t pid) {
   try {
     std::thread([pid] { WaitForExit(pid); }).detach();
   } catch (const std::system_error&) {
     // Out of threads: the program runs all the same; it is reaped when we end.
   }
-  return true;
 }
 
 bool IsWindowsProgram(const std::filesystem::path& program) {
@@ -146,7 +146,10 @@ std::optional<std::filesystem::path> FindOnPath(const std::string& name) {
 
 bool StartProgram(const std::filesystem::path& program, const std::string& params) {
   // Its own session, so that it outlives us and a terminal's Ctrl+C aimed at us spares it.
-  return ReapWhenItEnds(SpawnProgram(program, params, true));
+  const pid_t pid = SpawnProgram(program, params, true);
+  if (pid < 0) return false;
+  ReapInBackground(pid);
+  return true;
 }
 
 ToolStart StartTool(const std::filesystem::path& program, const std::string& params) {
@@ -157,8 +160,10 @@ ToolStart StartTool(const std::filesystem::path& program, const std::string& par
   if (!wine) return ToolStart::kNeedsWine;
   std::vector<std::string> args = SplitAtBlanks(params);
   args.insert(args.begin(), {wine->string(), program.string()});
-  return ReapWhenItEnds(SpawnSettings(true).Spawn(args, false)) ? ToolStart::kStarted
-                                                                : ToolStart::kFailed;
+  const pid_t pid = SpawnSettings(true).Spawn(args, false);
+  if (pid < 0) return ToolStart::kFailed;
+  ReapInBackground(pid);
+  return ToolStart::kStarted;
 }
 
 std::optional<int> RunProgramAndWait(const std::filesystem::path& program,
@@ -166,6 +171,27 @@ std::optional<int> RunProgramAndWait(const std::filesystem::path& program,
   const pid_t pid = SpawnProgram(program, params, false);
   if (pid < 0) return std::nullopt;
   return WaitForExit(pid);
+}
+
+ProgramWait RunProgramUnlessAbandoned(const std::filesystem::path& program,
+                                      const std::string& params, const std::atomic<bool>* abandon) {
+  // Its own session: the terminal's Ctrl+C goes to our process group, not to it.
+  const pid_t pid = SpawnProgram(program, params, true);
+  if (pid < 0) return {};
+  // A short program ends within the first few looks; a long one is looked at ten times a second.
+  auto pause = std::chrono::milliseconds(1);
+  int status = 0;
+  pid_t ended = 0;
+  while ((ended = waitpid(pid, &status, WNOHANG)) == 0 || (ended < 0 && errno == EINTR)) {
+    if (abandon && abandon->load()) {
+      ReapInBackground(pid);
+      return {ProgramWait::End::Abandoned, 0};
+    }
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(100));
+  }
+  if (ended < 0 || !WIFEXITED(status)) return {ProgramWait::End::NoStatus, 0};
+  return {ProgramWait::End::Exited, WEXITSTATUS(status)};
 }
 
 bool OpenWithDesktop(const std::string& target) {

@@ -234,6 +234,42 @@ TEST_P(ExitPathTest, EndsCleanlyAndSavesTheConfiguration) {
   }
 }
 
+// The update waits for the old version's uninstaller however long it takes; the tray's exit does
+// not: the process ends, and the uninstaller runs on.
+TEST_F(ExitPathTest, TrayExitDoesNotWaitForTheUninstaller) {
+  if (geteuid() != 0) GTEST_SKIP() << "the update area needs root here";
+  SimProcess sim;
+  ASSERT_TRUE(sim.started());
+  WriteConfig(sim);
+  ASSERT_EQ(Cli(sim, "login dev1@example.com <<'END'\nPassw0rd!\nEND"), 0);
+  ASSERT_TRUE(sim.SetSettings(R"({"offer_version":"2.0.0.0"})"));
+  ASSERT_EQ(Cli(sim, "update --sdk-version 2.0.0.0"), 0);
+  ASSERT_TRUE(sim.SetSettings(R"({"offer_version":""})"));
+  // It waits for the test, four times as long as the exit may take, then records its end.
+  const auto started = root_ / "uninstaller-started";
+  const auto go = root_ / "go";
+  WriteFileBytes(root_ / "install" / "uninstall.exe",
+                 "#!/bin/sh\ntouch '" + started.string() + "'\ni=0\nwhile [ ! -e '" + go.string() +
+                     "' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n" +
+                     "echo 'uninstaller ended' >> '" + calls_.string() + "'\n");
+  std::string script;
+  for (const std::string& step : kStartUpdate) script += step + "\n";
+  WriteFileBytes(root_ / "script", script);
+
+  StartDisplay();
+  const auto app = StartDevbench({}, ProgramEnvironment(sim));
+  ASSERT_TRUE(WaitUntilReady());
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(started); }, kTimeout));
+  ASSERT_NO_FATAL_FAILURE(ExitFromTray());
+  EXPECT_TRUE(EndsCleanly(*app));
+  EXPECT_EQ(ReadFileBytes(calls_).find("uninstaller ended"), std::string::npos);
+  WriteFileBytes(go, "");
+  EXPECT_TRUE(WaitUntil(
+      [&] { return ReadFileBytes(calls_).find("uninstaller ended") != std::string::npos; },
+      kTimeout))
+      << "it ran on";
+}
+
 INSTANTIATE_TEST_SUITE_P(Exits, ExitPathTest, ::testing::ValuesIn(kExitCases),
                          [](const auto& info) { return std::string(info.param.name); });
 

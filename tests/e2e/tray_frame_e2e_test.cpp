@@ -156,6 +156,7 @@ TEST_P(TrayExitTest, EndsTheProcessAndSavesTheConfiguration) {
       "first_check_seconds",
       "interval_seconds",
       "connections",
+      "request_timeout_seconds",
   };
   EXPECT_EQ(KeysOfIniFile(ConfigFile()), saveOrder);
   EXPECT_FALSE(std::filesystem::exists(runtimeFolder_ / "TARNDEVBENCHMAINFRAME"));

@@ -45,6 +45,40 @@ class CliTest : public ::testing::Test {
     return Cli("login dev1@example.com", "printf '%s\\n' '" + password + "' | ");
   }
 
+  // Runs "devbench-cli WORDS" (after `pipe`, which may feed it) and gives it `interrupts`
+  // Ctrl+C, half a second apart, once the shell condition `ready` holds. A command still running
+  // 30 seconds after it started is killed (exit 137), so one that ignores Ctrl+C fails the test
+  // instead of hanging it.
+  CliRun CliInterrupted(const std::string& words, const std::string& ready, int interrupts = 1,
+                        const std::string& pipe = "") {
+    std::string signals = "kill -INT $pid";
+    for (int i = 1; i < interrupts; ++i) signals += "; sleep 0.5; kill -INT $pid";
+    return Cli(words + " & pid=$!; i=0; until " + ready +
+                   " || [ $i -ge 300 ]; do sleep 0.1; i=$((i+1)); done; " + signals + "; wait $pid",
+               // --foreground: every Ctrl+C is passed on to the command alone (without it, timeout
+               // ignores the ones after the first).
+               pipe + "timeout --foreground --preserve-status -s KILL 30 ");
+  }
+  // The shell condition that holds once the simulator has seen one more request of `route`.
+  std::string NextRequestSeen(const std::string& route) const {
+    const std::filesystem::path log = sim_.state_dir() / "requests.jsonl";
+    const std::string tag = "\"route\":\"" + route + "\"";
+    std::size_t seen = 0;
+    const std::string text = ReadFileBytes(log);
+    for (std::size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at + 1)) {
+      ++seen;
+    }
+    return "[ $(grep -c '" + tag + "' '" + log.string() + "') -gt " + std::to_string(seen) + " ]";
+  }
+  // Installs the older build, so that an update has an uninstaller to run.
+  void InstallOldBuild() {
+    ASSERT_EQ(Login().exitCode, 0);
+    ASSERT_TRUE(sim_.SetSettings(R"({"offer_version":"2.0.0.0"})"));
+    CliRun install = Cli("update --sdk-version 2.0.0.0");
+    ASSERT_EQ(install.exitCode, 0) << install.output;
+    ASSERT_TRUE(sim_.SetSettings(R"({"offer_version":""})"));
+  }
+
   test::SimProcess sim_;
   test::TempDir dir_;
   std::vector<std::string> env_;

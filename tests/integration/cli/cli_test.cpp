@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <fstream>
+#include <thread>
 
 #include "tests/integration/cli/cli_fixture.h"
 #include "tests/support/small_disk.h"
@@ -153,6 +155,82 @@ TEST_F(CliTest, CtrlCStopsTheUpdateBetweenFiles) {
   EXPECT_EQ(run.exitCode, 8) << run.output;
   EXPECT_NE(run.output.find("更新已取消"), std::string::npos) << run.output;
   EXPECT_FALSE(std::filesystem::exists(dir_ / "install" / "readme.txt"));
+}
+
+// A request that the service answers late, or one byte at a time, ends at Ctrl+C, or else at
+// its time limit as a network timeout; an update whose check was interrupted installs nothing.
+TEST_F(CliTest, SlowAnswersEndAtCtrlCOrAtTheTimeLimit) {
+  const char* checkHeldBack = R"({"faults":[{"route":"update_check","fault":"stall","ms":3000}]})";
+  const char* checkDrips = R"({"faults":[{"route":"update_check","fault":"drip","ms":900}]})";
+  const char* tokenDrips = R"({"faults":[{"route":"token","fault":"drip","ms":900}]})";
+  const char* infoDrips = R"({"faults":[{"route":"developer_info","fault":"drip","ms":900}]})";
+  const char* login = "login dev1@example.com";
+  struct Case {
+    const char* faults;
+    bool renewal;  // the stored access token has expired
+    const char* words;
+    const char* ctrlCAt;  // Ctrl+C once the simulator has seen this request; null: none
+    int exitCode;
+    const char* text;
+  } cases[] = {
+      {checkHeldBack, false, "update", "update_check", 8, "检测已取消"},
+      {checkDrips, false, "check", "update_check", 8, "检测已取消"},
+      {tokenDrips, true, "update", "token", 8, "检测已取消"},
+      {infoDrips, false, login, "developer_info", 8, ""},
+      {checkDrips, false, "check", nullptr, 3, "网络超时"},
+      {tokenDrips, true, "check", nullptr, 3, "获取用户信息失败"},
+      {tokenDrips, false, login, nullptr, 3, "网络超时"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Login().exitCode, 0);
+    ASSERT_TRUE(sim_.SetFaults(c.faults));
+    const std::string limit = c.ctrlCAt ? "120" : "2";
+    ASSERT_EQ(Cli("config set NETWORK.request_timeout_seconds " + limit).exitCode, 0);
+    if (c.renewal) {
+      ASSERT_EQ(Cli("config set access_token_end_time 1").exitCode, 0);
+    }
+    const std::string pipe = c.words == login ? "printf 'Passw0rd!\\n' | " : "";
+    // Killed after 30 s: a command that waits for the whole answer fails instead of hanging.
+    const CliRun run = c.ctrlCAt ? CliInterrupted(c.words, NextRequestSeen(c.ctrlCAt), 1, pipe)
+                                 : Cli(c.words, pipe + "timeout --preserve-status -s KILL 30 ");
+    const std::string name = std::string(c.words) + " " + c.faults;
+    EXPECT_EQ(run.exitCode, c.exitCode) << name << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.text), std::string::npos) << name << "\n" << run.output;
+    ASSERT_TRUE(sim_.SetFaults(R"({"faults":[]})"));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "install" / "readme.txt")) << "nothing installed";
+}
+
+// The first Ctrl+C lets the uninstaller finish; the second stops waiting for it. It goes on
+// running on its own, and the update ends as a cancelled one before anything is copied.
+TEST_F(CliTest, ASecondCtrlCStopsWaitingForTheUninstaller) {
+  InstallOldBuild();
+  const auto started = dir_ / "uninstaller-started";
+  const auto go = dir_ / "go";
+  test::WriteFileBytes(dir_ / "install" / "uninstall.exe",
+                       "#!/bin/sh\ntouch '" + started.string() + "'\ni=0\nwhile [ ! -e '" +
+                           go.string() +
+                           "' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"
+                           "echo 'uninstaller ended' >> '" +
+                           (dir_ / "calls.log").string() + "'\n");
+  const CliRun run = CliInterrupted("update", "[ -e '" + started.string() + "' ]", 2);
+  EXPECT_EQ(run.exitCode, 8) << run.output;
+  EXPECT_NE(
+      run.output.find("不再等待" + (dir_ / "install" / "uninstall.exe").string() + "，它仍在运行"),
+      std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("更新已取消"), std::string::npos) << run.output;
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "install" / "lib" / "kavrin_net.dll"));
+  EXPECT_EQ(ReadFileBytes(dir_ / "calls.log").find("uninstaller ended"), std::string::npos)
+      << "the update did not wait for it";
+  // Still running: it ends once told to.
+  test::WriteFileBytes(go, "");
+  bool ended = false;
+  for (int i = 0; i < 300 && !ended; ++i) {
+    ended = ReadFileBytes(dir_ / "calls.log").find("uninstaller ended") != std::string::npos;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(ended);
 }
 
 TEST_F(CliTest, OfflineDownloadThenImport) {

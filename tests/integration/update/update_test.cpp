@@ -390,6 +390,35 @@ TEST_F(UpdateTest, AHandOverThatCannotStartFailsAndTheNextUpdateRetriesIt) {
   EXPECT_EQ(CConfigStore(store_.ConfigFile()).Values().force_update, 0);
 }
 
+// The programs an update runs clean up or set up what they can: how they ended goes to the log,
+// and the update goes on.
+TEST_F(UpdateTest, HowAProgramEndedIsLoggedNotJudged) {
+  InitLog(dir_ / "log", "devbench");
+  InstallOldBuild();
+  const std::string uninstaller = (install_ / "uninstall.exe").string();
+  struct Case {
+    const char* script;
+    const char* offer;  // the other build than the one installed
+    std::string logLine;
+  } cases[] = {
+      {"exit 3\n", "", uninstaller + "结束，退出码3"},
+      {"kill -KILL $$\n", "2.0.0.0", uninstaller + "未正常结束"},
+  };
+  for (const Case& c : cases) {
+    WriteFileBytes(install_ / "uninstall.exe", c.script);
+    ASSERT_TRUE(sim_.SetSettings(std::string(R"({"offer_version":")") + c.offer + "\"}"));
+    UpdateContext context = Check();
+    ASSERT_EQ(context.checkResult, ResultNewVersion) << c.script;
+    EXPECT_EQ(Update(context), ResultOk) << c.script << context.updateFailText;
+  }
+  InitLog({}, {});
+  std::string log;
+  for (const auto& file : std::filesystem::directory_iterator(dir_ / "log")) {
+    log += ReadFileBytes(file.path());
+  }
+  for (const Case& c : cases) EXPECT_NE(log.find(c.logLine), std::string::npos) << log;
+}
+
 TEST_F(UpdateTest, ManifestPathsLeavingTheirFolderAreRefusedBeforeAnyDownload) {
   const std::string hostile =
       R"({"returnCode":0,"data":{"developerId":"0000000100000002","sdkVersion":"2.0.0.1",)"
