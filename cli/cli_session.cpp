@@ -1,8 +1,7 @@
 #include "cli/cli_session.h"
 
-#include <csignal>
-
 #include "cli/exit_codes.h"
+#include "platform/interrupt.h"
 
 namespace devbench::cli {
 namespace {
@@ -13,7 +12,7 @@ std::atomic<bool> abortNow{false};
 // Ctrl+C asks, it never kills: a command ends at a point where nothing is left half done, and a
 // request under way is abandoned at once, as nothing depends on it yet. The update and the
 // offline download put handlers of their own in place while they run.
-extern "C" void OnInterrupt(int) {
+void OnInterrupt() {
   interrupted.store(true);
   abortNow.store(true);
 }
@@ -46,6 +45,6 @@ std::atomic<bool>& InterruptFlag() { return interrupted; }
 
 std::atomic<bool>& AbortFlag() { return abortNow; }
 
-void HandleInterrupts() { std::signal(SIGINT, OnInterrupt); }
+void HandleInterrupts() { platform::SetInterruptHandler(OnInterrupt); }
 
 }  // namespace devbench::cli

@@ -1,11 +1,10 @@
-#include <csignal>
-
 #include "cli/cli_session.h"
 #include "cli/exit_codes.h"
 #include "core/translator.h"
 #include "offline/offline_download_task.h"
 #include "offline/offline_import_task.h"
 #include "offline/unique_path.h"
+#include "platform/interrupt.h"
 
 namespace devbench::cli {
 namespace {
@@ -39,7 +38,7 @@ std::filesystem::path FileArgument(const std::string& argument) {
 }
 
 // Ctrl+C abandons the download as closing its dialog does: an atomic store, safe in a handler.
-extern "C" void AbandonDownload(int) {
+void AbandonDownload() {
   InterruptFlag().store(true);
   AbortFlag().store(true);  // a token renewal under way
   if (OfflineDownloadTask* task = runningDownload.load()) task->Abandon();
@@ -62,7 +61,7 @@ int RunOfflineDownload(CliSession& session) {
                                        DefaultOfflineCookieFile()};
   OfflineDownloadTask task(file);
   runningDownload.store(&task);
-  std::signal(SIGINT, AbandonDownload);
+  platform::SetInterruptHandler(AbandonDownload);
   task.Run(env);
   HandleInterrupts();
   runningDownload.store(nullptr);

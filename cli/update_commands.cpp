@@ -1,8 +1,7 @@
-#include <csignal>
-
 #include "cli/cli_session.h"
 #include "cli/exit_codes.h"
 #include "core/translator.h"
+#include "platform/interrupt.h"
 #include "platform/terminal.h"
 #include "update/run_update.h"
 #include "update/update_check.h"
@@ -17,7 +16,7 @@ std::atomic<bool> installing{false};
 // nothing is installed while it fetches, and stops waiting for a program the update started.
 // Once installing has begun the update runs to its end: half an installation would be worse
 // than waiting.
-extern "C" void OnUpdateInterrupt(int) {
+void OnUpdateInterrupt() {
   if (InterruptFlag().exchange(true)) {
     AbortFlag().store(true);
   } else if (installing.load()) {
@@ -72,7 +71,7 @@ int RunCheck(CliSession& session) {
 
 void WithUpdateInterrupts(UpdateEnvironment& env, const std::function<void()>& work) {
   env.installing = &installing;
-  std::signal(SIGINT, OnUpdateInterrupt);
+  platform::SetInterruptHandler(OnUpdateInterrupt);
   work();
   HandleInterrupts();
 }

@@ -4,20 +4,29 @@
 
 namespace devbench::platform {
 
-// Process-wide fatal-signal handling. While installed, SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT
-// on any thread (and std::terminate, which also covers pure virtual calls) write one report named
-// by the local crash time, YYYYMMDDhhmmss.dmp, into `report_folder` using async-signal-safe calls
-// only, then restore the default action and re-raise so the system's own core dump follows.
-// The report holds the signal, fault address, faulting thread, registers, a backtrace and
-// /proc/self/maps. Installing again only changes the folder.
+// Process-wide crash reports, named by the local crash time, YYYYMMDDhhmmss.dmp, in
+// `report_folder`. Installing again only changes the folder.
+//
+// Linux: SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT on any thread (and std::terminate, which
+// also covers pure virtual calls) write a text report using async-signal-safe calls only, then
+// restore the default action and re-raise so the system's own core dump follows. The report holds
+// the signal, fault address, faulting thread, registers, a backtrace and /proc/self/maps.
+//
+// Windows: the unhandled-exception filter (SetUnhandledExceptionFilter) writes a minidump with
+// the process's full memory (MiniDumpWriteDump) for any exception no code handles, on any thread;
+// std::terminate (uncaught C++ exceptions, pure virtual calls), abort() and the C runtime's
+// invalid-parameter errors raise exceptions of their own that end there too. With the dump
+// written the process ends without the system's error report; without it the system's handling
+// goes on.
 void InstallCrashHandlers(const std::filesystem::path& report_folder);
 // Puts back the handlers that were there before InstallCrashHandlers.
 void RestoreCrashHandlers();
 
-// Gives the calling thread its own alternate signal stack, so that a stack overflow on it is
-// reported too; without one that thread's overflow ends the process with no report (every other
-// fault is still reported). InstallCrashHandlers does this for the thread that calls it; threads
-// started later call it first thing. The stack is freed when the thread ends.
+// Gives the calling thread room to report its own stack overflow: an alternate signal stack on
+// Linux (freed when the thread ends), a stack guarantee on Windows (SetThreadStackGuarantee);
+// without it that thread's overflow ends the process with no report (every other fault is still
+// reported). InstallCrashHandlers does this for the thread that calls it; threads started later
+// call it first thing.
 void PrepareThreadForCrashReports();
 
 }  // namespace devbench::platform

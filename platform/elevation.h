@@ -5,16 +5,23 @@
 
 namespace devbench::platform {
 
-// Starts `program` again with administrator (root) rights through pkexec, detached, and does not
-// wait. pkexec gives the new process a clean environment, so what it needs from ours is passed
-// on through env(1): DISPLAY, XAUTHORITY (else ~/.Xauthority when it exists), XDG_RUNTIME_DIR
-// (where the single-instance lock is, so both instances agree on it), the folders of this
-// process's setup as DEVBENCH_COMMON_APPDATA, DEVBENCH_PROGRAM_FILES and DEVBENCH_AUTOSTART_DIR
-// (as root it would otherwise choose the machine-wide ones and find another config.ini), and
-// CURL_CA_BUNDLE when set. The folders and the CA file are passed only where root owns them and
-// others cannot write them: root must not trust what an unprivileged environment chose.
-// `params` is split at blanks. False when pkexec could not be started; a refused or impossible
-// authentication only shows in pkexec's exit status (126 or 127), which nobody waits for.
+// Starts `program` again with administrator rights and does not wait.
+//
+// Windows: ShellExecuteExW with the verb "runas", which shows the elevation prompt; `params` is
+// handed over as it is. The new process gets the user's environment, not ours, so overrides such
+// as DEVBENCH_COMMON_APPDATA do not reach it. False when it was not started, a refused prompt
+// included.
+//
+// Linux: root rights through pkexec, detached. pkexec gives the new process a clean environment, so
+// what it needs from ours is passed on through env(1): DISPLAY, XAUTHORITY (else ~/.Xauthority when
+// it exists), XDG_RUNTIME_DIR (where the single-instance lock is, so both instances agree on it),
+// the folders of this process's setup as DEVBENCH_COMMON_APPDATA, DEVBENCH_PROGRAM_FILES and
+// DEVBENCH_AUTOSTART_DIR (as root it would otherwise choose the machine-wide ones and find another
+// config.ini), and CURL_CA_BUNDLE when set. The folders and the CA file are passed only where root
+// owns them and others cannot write them: root must not trust what an unprivileged environment
+// chose. `params` is split at blanks. False when pkexec could
+// not be started; a refused or impossible authentication only shows in pkexec's exit status (126 or
+// 127), which nobody waits for.
 bool StartElevated(const std::filesystem::path& program, const std::string& params);
 
 }  // namespace devbench::platform

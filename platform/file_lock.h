@@ -1,14 +1,15 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 
 namespace devbench::platform {
 
-// An exclusive advisory lock (flock) on a file, held while the object lives. The file is opened
-// close-on-exec, so programs we start never inherit the lock, and the kernel lets go of it when
-// the process ends, however it ends. A second lock on the same file is refused while the first is
-// held, in this process as in another.
+// An exclusive lock on a file, held while the object lives: flock on Linux, LockFileEx on Windows.
+// Programs we start never inherit it (close-on-exec, a handle that is not inheritable), and the
+// system lets go of it when the process ends, however it ends. A second lock on the same file is
+// refused while the first is held, in this process as in another.
 class FileLock {
  public:
   enum class State {
@@ -29,7 +30,7 @@ class FileLock {
   State state() const { return state_; }
 
  private:
-  int fd_ = -1;
+  std::intptr_t file_ = -1;  // the descriptor on Linux, the HANDLE on Windows
   State state_ = State::Unavailable;
 };
 

@@ -5,11 +5,17 @@
 
 namespace devbench::platform {
 
-// Where this installation keeps its files. Which setup it is follows from where the
-// application-data root resolves: /var/lib makes a machine-wide setup (the SDK proposed below
-// /opt, the autostart entry in /etc/xdg/autostart), anything else a per-user one (below
-// ~/.local/opt, the entry in ${XDG_CONFIG_HOME:-~/.config}/autostart). On Windows these are
-// the folders administrator rights grant; here a per-user setup never needs root.
+// Where this installation keeps its files.
+//
+// Windows: the common application-data folder (ProgramData) and the 32-bit program-files folder
+// (Program Files (x86)), from SHGetKnownFolderPath, and the Run key of HKLM for the autostart
+// value: the folders administrator rights grant. A machine-wide setup unless
+// $DEVBENCH_COMMON_APPDATA is set; each of the three overrides below applies as on Linux.
+//
+// Linux: which setup it is follows from where the application-data root resolves: /var/lib makes
+// a machine-wide setup (the SDK proposed below /opt, the autostart entry in /etc/xdg/autostart),
+// anything else a per-user one (below ~/.local/opt, the entry in
+// ${XDG_CONFIG_HOME:-~/.config}/autostart). A per-user setup never needs root.
 enum class SetupKind { kMachineWide, kPerUser };
 
 struct InstallationSetup {
@@ -21,7 +27,7 @@ struct InstallationSetup {
   // $DEVBENCH_PROGRAM_FILES when set, else by the setup; the SDK is proposed in
   // <program_files>/tarnvale/sdk/.
   std::filesystem::path program_files;
-  // $DEVBENCH_AUTOSTART_DIR when set, else by the setup.
+  // $DEVBENCH_AUTOSTART_DIR when set, else by the setup (on Windows the name of the Run key).
   std::filesystem::path autostart;
   // Why the application-data root is what it is, for the start-up log.
   std::string reason;
@@ -37,16 +43,17 @@ std::filesystem::path CommonAppDataFolder();
 std::filesystem::path ProgramFilesFolder();
 std::filesystem::path AutostartFolder();
 
-// The user's desktop: XDG_DESKTOP_DIR from $XDG_CONFIG_HOME/user-dirs.dirs (with $HOME
-// expanded), else ~/Desktop.
+// The user's desktop: on Windows the known folder; on Linux XDG_DESKTOP_DIR from
+// $XDG_CONFIG_HOME/user-dirs.dirs (with $HOME expanded), else ~/Desktop.
 std::filesystem::path DesktopFolder();
 
 // Full path of the running executable. When it was replaced on disk while running (a self-update
 // does that), the path of the file now there.
 std::filesystem::path ExecutablePath();
 
-// The tray program devbench. It lies beside each of our executables (bin/ of a build and of an
-// installation), so devbench-cli names it too when it writes the autostart entry.
+// The tray program devbench (devbench.exe on Windows). It lies beside each of our executables (bin/
+// of a build and of an installation), so devbench-cli names it too when it writes the autostart
+// entry.
 std::filesystem::path TrayProgramPath();
 
 }  // namespace devbench::platform

@@ -7,14 +7,17 @@ namespace devbench::platform {
 // What a gate asks about: the installation's folders, or those and the autostart folder too.
 enum class AdminGate { kInstallation, kAutostart };
 
-// "Administrator" means having the rights this installation needs, which on Windows is exactly
-// what elevation grants: root, or a process that can write the configuration folder, the
-// installation folder (`install_path`, else the proposed one) and, for kAutostart, the
-// autostart folder of the setup. A folder not made yet counts by its nearest existing parent.
+// "Administrator" means having the rights this installation needs. On Windows that is an
+// elevated token (TokenElevation), whatever the gate; before Vista every user counts. On Linux:
+// root, or a process that can write the configuration folder, the installation folder
+// (`install_path`, else the proposed one) and, for kAutostart, the autostart folder of the setup;
+// a folder not made yet counts by its nearest existing parent.
 bool IsRunningAsAdmin(const std::string& install_path, AdminGate gate);
-// Always true on this platform: there is no pre-UAC system to tell apart.
+// Whether the system has user account control (Windows 6.0 on); always true on Linux.
 bool IsVistaOrLater();
-// There is no message privilege filter here; always false, which callers ignore.
+// Lets `message` through the user-interface privilege isolation filter (add) or takes it out, so
+// that an elevated instance still hears from ordinary ones. False on a system without the filter,
+// Linux included, which callers ignore.
 bool AllowWindowMessage(unsigned message, bool add);
 
 }  // namespace devbench::platform

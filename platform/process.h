@@ -7,13 +7,18 @@
 
 namespace devbench::platform {
 
-// The parameter text is split at blanks (spaces, tabs) into arguments, as the programs we start
-// expect; quotes mean nothing there. A program without its run bit, or a script without a "#!"
-// line, is run with /bin/sh. The child inherits no file descriptor beyond 0-2 (so no lock of
+// Windows: programs are started through the shell (ShellExecuteExW, verb "open"), which also
+// runs batch files and programs that ask for elevation; the parameter text is handed over as it
+// is and the program splits it by its own rules. Programs waited for run hidden (installers, the
+// files an update runs); the others are shown. No handle of ours is inherited.
+//
+// Linux: the parameter text is split at blanks (spaces, tabs) into arguments, as the programs we
+// start expect; quotes mean nothing there. A program without its run bit, or a script without a
+// "#!" line, is run with /bin/sh. The child inherits no file descriptor beyond 0-2 (so no lock of
 // ours), no blocked signals and no ignored ones.
 
-// Starts a program in a session of its own and does not wait for it; a background thread
-// collects its exit status, so it leaves no zombie. False when it could not be started.
+// Starts a program and does not wait for it (on Linux in a session of its own, and a background
+// thread collects its exit status, so it leaves no zombie). False when it could not be started.
 bool StartProgram(const std::filesystem::path& program, const std::string& params);
 
 // How starting a tool went.
@@ -48,8 +53,9 @@ struct ProgramWait {
 ProgramWait RunProgramUnlessAbandoned(const std::filesystem::path& program,
                                       const std::string& params, const std::atomic<bool>* abandon);
 
-// Opens a document, folder or web address with the desktop's handler (xdg-open, found along
-// PATH, given `target` as one argument) and waits for it. True only when it exited with 0.
+// Opens a document, folder or web address with the desktop's handler: the shell's "open" on
+// Windows, true when it succeeded; xdg-open on Linux (found along PATH, given `target` as one
+// argument), waited for, true only when it exited with 0.
 bool OpenWithDesktop(const std::string& target);
 
 }  // namespace devbench::platform

@@ -6,9 +6,11 @@
 
 namespace devbench::platform {
 
-// One devbench per desktop session. The lock file and the running instance's listening socket
-// live in $XDG_RUNTIME_DIR (TARNDEVBENCH.lock, TARNDEVBENCHMAINFRAME); without a usable one, in
-// /tmp with the user id in the name (TARNDEVBENCH-<uid>.lock, TARNDEVBENCHMAINFRAME-<uid>).
+// One devbench per desktop session. On Linux the lock file and the running instance's listening
+// socket live in $XDG_RUNTIME_DIR (TARNDEVBENCH.lock, TARNDEVBENCHMAINFRAME); without a usable
+// one, in /tmp with the user id in the name (TARNDEVBENCH-<uid>.lock, TARNDEVBENCHMAINFRAME-<uid>).
+// On Windows the "lock file" is the name of the session's mutex, TARNDEVBENCH, and the socket
+// the named pipe \\.\pipe\TARNDEVBENCHMAINFRAME-<session id> (QLocalServer listens on it).
 std::filesystem::path SingleInstanceLockFile();
 std::filesystem::path FrameSocketPath();
 
@@ -19,8 +21,9 @@ enum class InstanceLock {
 };
 
 // Takes the process-wide single-instance lock: flock(LOCK_EX | LOCK_NB) on `lockFile`, opened
-// close-on-exec so that programs we start never inherit it. The kernel releases it when the
-// process ends, however it ends.
+// close-on-exec, on Linux; on Windows the named mutex `lockFile` (created initially owned; taken
+// elsewhere when it already exists), by a handle that is not inheritable. Programs we start never
+// hold it, and the system releases it when the process ends, however it ends.
 InstanceLock AcquireSingleInstanceLock(const std::filesystem::path& lockFile);
 // Releases the lock if this process holds it, so that a new instance can start while this one is
 // still ending. Any thread may call it, any number of times: the first call releases, the others

@@ -6,8 +6,9 @@
 
 namespace devbench::platform {
 
-// How a text file is encoded: UTF-8 (the system's code page here), or UTF-16 after a byte-order
-// mark, little-endian (FF FE) or big-endian (FE FF), as Windows editors save "Unicode" files.
+// How a text file is encoded: UTF-8 (on Windows too, where the profile functions would use the
+// ANSI code page: this way every character survives), or UTF-16 after a byte-order mark,
+// little-endian (FF FE) or big-endian (FE FF), as Windows editors save "Unicode" files.
 enum class TextEncoding { kUtf8, kUtf16Le, kUtf16Be };
 
 // The encoding a file's bytes announce by their byte-order mark; UTF-8 without one.

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ansi_code_page.h"
+
 namespace devbench {
 
 // Conversions between the program's UTF-16 text ("wide") and the byte encodings that files,
@@ -17,9 +19,13 @@ std::u16string Utf8ToWide(std::string_view text);
 // UTF-16 to UTF-8 bytes. A lone surrogate becomes U+FFFD (EF BF BD).
 std::string WideToUtf8(std::u16string_view text);
 
-// The system ANSI code page is UTF-8 on this platform, so the ANSI forms are the UTF-8 ones.
-// Callers keep using the name that says which encoding they mean.
-inline std::u16string AnsiToWide(std::string_view text) { return Utf8ToWide(text); }
-inline std::string WideToAnsi(std::u16string_view text) { return WideToUtf8(text); }
+// The system ANSI code page: UTF-8 on Linux, so there the ANSI forms are the UTF-8 ones; on
+// Windows the code page the system is set to.
+inline std::u16string AnsiToWide(std::string_view text) {
+  return Utf8ToWide(platform::AnsiToUtf8(text));
+}
+inline std::string WideToAnsi(std::u16string_view text) {
+  return platform::Utf8ToAnsi(WideToUtf8(text));
+}
 
 }  // namespace devbench

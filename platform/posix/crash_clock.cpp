@@ -15,15 +15,6 @@ std::int64_t OffsetAt(std::int64_t utc) {
   return parts.tm_gmtoff;
 }
 
-// `width` decimal digits of `value`, leading zeros included.
-char* PutDigits(char* out, int value, int width) {
-  for (int i = width - 1; i >= 0; --i) {
-    out[i] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  }
-  return out + width;
-}
-
 }  // namespace
 
 CivilTime CivilFromUnix(std::int64_t seconds) {
@@ -82,18 +73,6 @@ CivilTime LocalTimeOffsets::ToLocal(std::int64_t utc) const {
   std::int64_t offset = changes_[0].offset;
   for (std::size_t i = 1; i < count_ && changes_[i].from <= utc; ++i) offset = changes_[i].offset;
   return CivilFromUnix(utc + offset);
-}
-
-ReportName FormatReportName(const CivilTime& time) {
-  ReportName name{};
-  char* out = PutDigits(name.data(), time.year, 4);
-  out = PutDigits(out, time.month, 2);
-  out = PutDigits(out, time.day, 2);
-  out = PutDigits(out, time.hour, 2);
-  out = PutDigits(out, time.minute, 2);
-  out = PutDigits(out, time.second, 2);
-  for (const char c : {'.', 'd', 'm', 'p'}) *out++ = c;
-  return name;
 }
 
 }  // namespace devbench::platform

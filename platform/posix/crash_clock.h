@@ -4,16 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace devbench::platform {
+#include "platform/common/report_name.h"
 
-struct CivilTime {
-  int year;
-  int month;  // 1-12
-  int day;    // 1-31
-  int hour;
-  int minute;
-  int second;
-};
+namespace devbench::platform {
 
 // Seconds since 1970 broken down as UTC, by arithmetic alone (safe in a signal handler).
 CivilTime CivilFromUnix(std::int64_t seconds);
@@ -36,9 +29,5 @@ class LocalTimeOffsets {
   std::array<Change, 16> changes_{};
   std::size_t count_ = 0;
 };
-
-// "YYYYMMDDhhmmss.dmp" with its terminating NUL.
-using ReportName = std::array<char, 19>;
-ReportName FormatReportName(const CivilTime& time);
 
 }  // namespace devbench::platform

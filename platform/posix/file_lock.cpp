@@ -38,12 +38,12 @@ FileLock::FileLock(const std::filesystem::path& file, std::chrono::milliseconds 
     }
     std::this_thread::sleep_for(kRetryPause);
   }
-  fd_ = fd;
+  file_ = fd;
   state_ = State::Acquired;
 }
 
 FileLock::~FileLock() {
-  if (fd_ >= 0) close(fd_);
+  if (file_ >= 0) close(static_cast<int>(file_));
 }
 
 }  // namespace devbench::platform

@@ -21,16 +21,18 @@ bool LockedFile::Open(const std::filesystem::path& file) {
     close(fd);
     return false;
   }
-  fd_ = fd;
+  file_ = fd;
   return true;
 }
 
-bool LockedFile::Append(std::string_view bytes) { return fd_ >= 0 && WriteAll(fd_, bytes) == 0; }
+bool LockedFile::Append(std::string_view bytes) {
+  return IsOpen() && WriteAll(static_cast<int>(file_), bytes) == 0;
+}
 
 void LockedFile::Close() {
-  if (fd_ < 0) return;
-  close(fd_);
-  fd_ = -1;
+  if (!IsOpen()) return;
+  close(static_cast<int>(file_));
+  file_ = kNoFile;
 }
 
 }  // namespace devbench::platform

@@ -32,12 +32,4 @@ InstallationSetup ChooseSetup(const SetupSources& sources) {
   return setup;
 }
 
-std::string DescribeSetup(const InstallationSetup& setup) {
-  const char* kind = setup.kind == SetupKind::kMachineWide ? "machine-wide" : "per-user";
-  return std::string(kind) + " setup (" + setup.reason + "): configuration in " +
-         (setup.app_data_root / "tarnvale" / "sdk").string() + ", SDK proposed in " +
-         (setup.program_files / "tarnvale" / "sdk").string() + ", autostart entry in " +
-         setup.autostart.string();
-}
-
 }  // namespace devbench::platform

@@ -1,16 +1,19 @@
 #include "platform/atomic_file.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/common/process_id.h"
 #include "tests/support/temp_dir.h"
 
 namespace devbench::platform {
@@ -41,16 +44,23 @@ TEST_F(AtomicFileTest, CreatesANewFile) {
   EXPECT_EQ(Files(), std::vector<std::string>{"all_file_json.json"});
 }
 
-TEST_F(AtomicFileTest, ReplacesKeepingTheModeAndLeavesNoTemporaryFile) {
+// The old file's mode stays on Linux; on Windows ReplaceFileW keeps its access list.
+TEST_F(AtomicFileTest, ReplacesKeepingThePermissionsAndLeavesNoTemporaryFile) {
   WriteFileBytes(file_, "old content that is longer\n");
+#ifndef _WIN32
   ASSERT_EQ(chmod(file_.c_str(), 0640), 0);
+#endif
   ASSERT_FALSE(WriteFileAtomically(file_, "new\n"));
   EXPECT_EQ(ReadFileBytes(file_), "new\n");
+#ifndef _WIN32
   struct stat info {};
   ASSERT_EQ(stat(file_.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
+#endif
   EXPECT_EQ(Files(), std::vector<std::string>{"all_file_json.json"});
 }
+
+#ifndef _WIN32
 
 // A file that may hold secrets is the owner's alone: new ones whatever the umask, and an old one
 // that others could read is tightened.
@@ -93,25 +103,24 @@ TEST_F(AtomicFileTest, FailedWriteLeavesTheOldFileUntouched) {
   EXPECT_EQ(Files(), std::vector<std::string>{"all_file_json.json"});
 }
 
+#endif
+
 TEST_F(AtomicFileTest, TemporariesOfWritersThatNoLongerRunAreRemoved) {
-  const pid_t child = fork();
-  if (child == 0) _exit(0);
-  ASSERT_EQ(waitpid(child, nullptr, 0), child);
-  const std::string dead = std::to_string(child);
-  const std::string alive = std::to_string(getppid());
-  const std::string self = std::to_string(getpid());
-  for (const std::string& name :
-       {".all_file_json.json." + dead + ".3.tmp", ".all_file_json.json." + alive + ".0.tmp",
-        ".all_file_json.json." + self + ".99.tmp", ".config.ini." + dead + ".0.tmp",
-        ".all_file_json.json." + dead + ".x.tmp", "all_file_json.json." + dead + ".1.tmp"}) {
-    WriteFileBytes(dir_ / name, "left behind");
-  }
-  ASSERT_FALSE(WriteFileAtomically(file_, "{}\n"));
+  // Above Linux's highest possible process id, and not a multiple of 4 as every Windows one is:
+  // no process has it.
+  const std::string dead = "4194305";
+  const std::string self = std::to_string(OwnProcessId());
   std::vector<std::string> kept = {
-      ".all_file_json.json." + alive + ".0.tmp", ".all_file_json.json." + self + ".99.tmp",
-      ".config.ini." + dead + ".0.tmp",          ".all_file_json.json." + dead + ".x.tmp",
-      "all_file_json.json." + dead + ".1.tmp",   "all_file_json.json",
-  };
+      ".all_file_json.json." + self + ".99.tmp", ".config.ini." + dead + ".0.tmp",
+      ".all_file_json.json." + dead + ".x.tmp", "all_file_json.json." + dead + ".1.tmp"};
+#ifndef _WIN32
+  // Process 1 always runs. (Windows has no process that is sure to run, under Wine at least.)
+  kept.push_back(".all_file_json.json.1.0.tmp");
+#endif
+  for (const std::string& name : kept) WriteFileBytes(dir_ / name, "left behind");
+  WriteFileBytes(dir_ / (".all_file_json.json." + dead + ".3.tmp"), "left behind");
+  ASSERT_FALSE(WriteFileAtomically(file_, "{}\n"));
+  kept.push_back("all_file_json.json");
   std::vector<std::string> files = Files();
   std::sort(kept.begin(), kept.end());
   std::sort(files.begin(), files.end());

@@ -2,9 +2,12 @@
 // Installs the crash handlers with reports going to the folder, then ends the way the scenario
 // says. Exit code 2 means the scenario did not crash, 1 a bad command line. The scenario
 // "restored" does not crash: it ends with 4 when RestoreCrashHandlers put back exactly the
-// handlers that were there before, 3 when not.
+// handlers that were there before, 3 when not. The scenario "take-instance-lock" tries the
+// single-instance lock named by the first argument instead and ends with 10 plus the outcome.
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
+#endif
 
 #include <cstdlib>
 #include <exception>
@@ -13,6 +16,7 @@
 #include <thread>
 
 #include "platform/crash_handler.h"
+#include "platform/single_instance.h"
 
 // Outside the anonymous namespace: with every derived class in sight, the compiler would call
 // Derived::Hook directly and no pure virtual call would ever happen.
@@ -74,21 +78,27 @@ namespace {
 
 int main(int argc, char** argv) {
   if (argc != 3) return 1;
+#ifndef _WIN32
   // The test expects the process to die by the signal; it must leave no core file behind.
   const rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
   struct sigaction segv_before {};
   sigaction(SIGSEGV, nullptr, &segv_before);
   const std::terminate_handler terminate_before = std::get_terminate();
+#endif
   devbench::platform::InstallCrashHandlers(argv[1]);
 
   const std::string_view scenario = argv[2];
+  if (scenario == "take-instance-lock") {
+    return 10 + static_cast<int>(devbench::platform::AcquireSingleInstanceLock(argv[1]));
+  }
   if (scenario == "segv-worker") CrashOnWorkerThread();
   if (scenario == "uncaught-exception") ThrowOnWorkerThread();
   if (scenario == "pure-virtual") CallPureVirtual();
   if (scenario == "abort") std::abort();
   if (scenario == "stack-overflow-main") RecurseForever(0);
   if (scenario == "stack-overflow-worker") OverflowOnWorkerThread();
+#ifndef _WIN32
   if (scenario == "restored") {
     devbench::platform::RestoreCrashHandlers();
     struct sigaction segv_after {};
@@ -97,5 +107,6 @@ int main(int argc, char** argv) {
                       std::get_terminate() == terminate_before;
     return same ? 4 : 3;
   }
+#endif
   return 2;
 }

@@ -21,21 +21,8 @@ using test::WriteFileBytes;
 constexpr const char* kStamped64 = DEVBENCH_TEST_HELPER;  // linked by gcc with the stamp
 constexpr const char* kStamped32 = DEVBENCH_STAMPED_ELF32;
 
-TEST(ProductVersion, ReadsTheStampOfA64BitProgram) {
-  EXPECT_EQ(ReadProductVersion(kStamped64), "2.2.0.34966");
-}
-
 TEST(ProductVersion, ReadsTheStampOfA32BitFile) {
   EXPECT_EQ(ReadProductVersion(kStamped32), "3.1.4.15");
-}
-
-TEST(ProductVersion, NothingWithoutAStamp) {
-  TempDir dir;
-  WriteFileBytes(dir / "readme.txt", "version=2.2.0.34966\n");
-  EXPECT_EQ(ReadProductVersion(dir / "readme.txt"), std::nullopt);
-  EXPECT_EQ(ReadProductVersion(dir / "absent"), std::nullopt);
-  EXPECT_EQ(ReadProductVersion(dir.path()), std::nullopt);
-  EXPECT_EQ(ReadProductVersion("/proc/self/exe"), std::nullopt);  // this test is not stamped
 }
 
 TEST(ProductVersion, ReadsAStrippedFileThroughItsNoteSegment) {

@@ -30,10 +30,20 @@ TEST(TextConvertTest, ValidTextRoundTrips) {
     SCOPED_TRACE(std::string(c.utf8));
     EXPECT_EQ(Utf8ToWide(c.utf8), c.utf16);
     EXPECT_EQ(WideToUtf8(c.utf16), c.utf8);
+  }
+}
+
+// The system ANSI code page is UTF-8 on Linux. On Windows it is the code page the system is set
+// to, which the platform's own tests cover.
+#ifndef _WIN32
+TEST(TextConvertTest, AnsiFormsAreTheUtf8OnesOnLinux) {
+  for (const ValidCase& c : kValidCases) {
+    SCOPED_TRACE(std::string(c.utf8));
     EXPECT_EQ(AnsiToWide(c.utf8), c.utf16);
     EXPECT_EQ(WideToAnsi(c.utf16), c.utf8);
   }
 }
+#endif
 
 struct InvalidUtf8Case {
   std::string_view name;

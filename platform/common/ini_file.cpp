@@ -1,13 +1,9 @@
 #include "platform/ini_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <utility>
 
 #include "platform/atomic_file.h"
-#include "platform/posix/fd_io.h"
+#include "platform/common/read_file.h"
 
 namespace devbench::platform {
 namespace {
@@ -109,29 +105,18 @@ IniFile IniFile::Load(const std::filesystem::path& file) {
 
 std::optional<IniFile> IniFile::TryLoad(const std::filesystem::path& file, std::error_code* error) {
   IniFile ini;
-  const auto failed = [error] {
-    if (error) *error = {errno, std::generic_category()};
+  const auto failed = [error](std::error_code reason) {
+    if (error) *error = reason;
     return std::nullopt;
   };
-  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return ini;
-    return failed();
-  }
   std::string bytes;
-  const bool read_all = ReadAll(fd, bytes);
-  const int read_error = errno;
-  close(fd);
-  if (!read_all) {
-    errno = read_error;
-    return failed();
+  if (const std::error_code read = ReadWholeFile(file, bytes)) {
+    if (read == std::errc::no_such_file_or_directory) return ini;
+    return failed(read);
   }
   ini.encoding_ = EncodingOf(bytes);
   std::optional<std::string> text = DecodeText(bytes, ini.encoding_);
-  if (!text) {
-    errno = EILSEQ;
-    return failed();
-  }
+  if (!text) return failed(std::make_error_code(std::errc::illegal_byte_sequence));
 
   bool first_end = true;
   std::size_t start = 0;

@@ -1,0 +1,18 @@
+#include "platform/elevation.h"
+
+#include <windows.h>
+
+#include "platform/win32/shell_start.h"
+#include "platform/win32/wide_text.h"
+
+namespace devbench::platform {
+
+// The "runas" verb asks the user for administrator rights (the elevation prompt) and starts the
+// program with them. The new process does not get our environment but the user's own, so the
+// DEVBENCH_* overrides do not reach it. False when it was not started, the prompt refused
+// included.
+bool StartElevated(const std::filesystem::path& program, const std::string& params) {
+  return ShellStart(L"runas", program.native(), Widen(params), SW_SHOWNORMAL, false, nullptr);
+}
+
+}  // namespace devbench::platform
