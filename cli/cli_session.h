@@ -22,6 +22,7 @@ struct CliOptions {
   std::string sdkVersion;  // the version a first installation asks about
   std::string from;        // repair: the offline package to take the files from
   bool update = false;     // repair: update when the service offers another build
+  bool dryRun = false;     // update: say what would be done, and do nothing
 };
 
 // Set by Ctrl+C: the update stops between steps, a download is abandoned.

@@ -30,9 +30,10 @@ const Command kCommands[] = {
     {"whoami", RunWhoami, "whoami", "Shows the signed-in developer and identifier."},
     {"check", RunCheck, "check [--sdk-version V]",
      "Asks the update service for a new build; V is the version a first installation asks about."},
-    {"update", RunUpdate, "update [--sdk-version V]",
+    {"update", RunUpdate, "update [--sdk-version V] [--dry-run]",
      "Checks, then installs the offered build. Ctrl+C stops it between steps; a second Ctrl+C "
-     "aborts a download, or stops waiting for a program the update runs, at once."},
+     "aborts a download, or stops waiting for a program the update runs, at once. --dry-run "
+     "only says what the update would fetch, replace, add, remove and run."},
     {"offline-download", RunOfflineDownload, "offline-download FILE",
      "Downloads the offline package into FILE and verifies it. Ctrl+C abandons it."},
     {"offline-import", RunOfflineImport, "offline-import FILE [--yes]",
@@ -84,6 +85,8 @@ bool ParseOptions(int argc, char** argv, CliOptions& options) {
       options.from = argv[++i];
     } else if (word == "--update") {
       options.update = true;
+    } else if (word == "--dry-run") {
+      options.dryRun = true;
     } else if (word.starts_with("--")) {
       std::fprintf(stderr, "unknown option %s\n", argv[i]);
       return false;

@@ -40,7 +40,8 @@ _devbench_cli() {
   if [[ $cur == -* ]]; then
     local switches="--json --help"
     case $command in
-      check | update) switches+=" --sdk-version" ;;
+      check) switches+=" --sdk-version" ;;
+      update) switches+=" --sdk-version --dry-run" ;;
       offline-import) switches+=" --yes" ;;
       repair) switches+=" --yes --update --from" ;;
     esac

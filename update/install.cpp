@@ -131,20 +131,25 @@ ResultCode CopyIntoInstallation(const UpdateEnvironment& env, UpdateContext& con
   return FlushInstalledFiles(context, copied);
 }
 
+bool IsSetupProgram(const std::filesystem::path& tempPath) {
+  return ContainsIgnoringCase(tempPath.string(), std::string("/") + kSetupProgram);
+}
+
+std::filesystem::path SetupProgramPath(const UpdateEnvironment& env, const UpdateContext& context) {
+  const std::filesystem::path fetched = context.tempDir / kSetupProgram;
+  std::error_code ec;
+  if (std::filesystem::exists(fetched, ec)) return fetched;
+  return std::filesystem::path(env.store.Values().install_path) / kSetupProgram;
+}
+
 ResultCode RunMarkedFiles(const UpdateEnvironment& env, UpdateContext& context) {
   for (const FileEntry& entry : context.files) {
-    if (!entry.op ||
-        ContainsIgnoringCase(entry.tempPath.string(), std::string("/") + kSetupProgram)) {
-      continue;
-    }
+    if (!entry.op || IsSetupProgram(entry.tempPath)) continue;
     SendStepText(env, context, FormatText(Tr("正在执行文件%s..."), {entry.name}));
     RunAndWait(env, context, entry.installPath, "");
   }
-  std::filesystem::path setup = context.tempDir / kSetupProgram;
+  const std::filesystem::path setup = SetupProgramPath(env, context);
   std::error_code ec;
-  if (!std::filesystem::exists(setup, ec)) {
-    setup = std::filesystem::path(env.store.Values().install_path) / kSetupProgram;
-  }
   if (std::filesystem::exists(setup, ec)) {
     RunAndWait(env, context, setup, "/DeveloperID=" + context.developerId);
   }

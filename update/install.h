@@ -28,6 +28,12 @@ ResultCode RemoveOldVersion(const UpdateEnvironment& env, UpdateContext& context
 // build no longer has. This program's own folder and executable are left to the updater.
 ResultCode CopyIntoInstallation(const UpdateEnvironment& env, UpdateContext& context);
 
+// Whether a file fetched to `tempPath` is the SDK setup, which runs last and with the developer
+// identifier rather than as a marked file.
+bool IsSetupProgram(const std::filesystem::path& tempPath);
+// The SDK setup an update runs: the one it fetched, else the installed one.
+std::filesystem::path SetupProgramPath(const UpdateEnvironment& env, const UpdateContext& context);
+
 // Runs the files marked for execution, then the SDK setup with the developer identifier.
 ResultCode RunMarkedFiles(const UpdateEnvironment& env, UpdateContext& context);
 

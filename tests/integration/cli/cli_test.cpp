@@ -3,6 +3,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "tests/integration/cli/cli_fixture.h"
@@ -145,6 +146,48 @@ TEST_F(CliTest, HugeEndlessAndDrippingAnswersEndTheCommandCleanly) {
   for (const auto& item : std::filesystem::recursive_directory_iterator(dir_ / "install")) {
     EXPECT_FALSE(item.is_regular_file()) << item.path() << ": nothing is installed";
   }
+}
+
+// Every file below `folder` with its bytes, to compare a tree before and after.
+std::map<std::string, std::string> TreeOf(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> tree;
+  std::error_code ec;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(folder, ec)) {
+    if (item.is_regular_file()) tree[item.path().string()] = ReadFileBytes(item.path());
+  }
+  return tree;
+}
+
+TEST_F(CliTest, ADryRunSaysWhatTheUpdateWouldDoAndChangesNothing) {
+  InstallOldBuild();
+  const std::filesystem::path install = dir_ / "install";
+  const std::filesystem::path downloads = dir_ / "temp" / "tarnvale";
+  const auto installBefore = TreeOf(install);
+  const auto downloadsBefore = TreeOf(downloads);
+  ASSERT_TRUE(std::filesystem::exists(downloads / "readme.txt")) << "the first installation's";
+  const std::string forceBefore = Cli("config get force_update").output;
+
+  const CliRun run = Cli("update --dry-run");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  for (const char* line : {"+ lib/kavrin_net.dll", "~ lib/kavrin_core.dll", "- lib/legacy_shim.dll",
+                           "- docs/api guide.txt", "+ docs/manual/api guide.txt",
+                           "uninstall.exe, bin/register_sdk.exe, tool/devbench/setup.exe",
+                           "自我更新：交由更新程序替换devbench.exe", "仅为预览，未做任何更改"}) {
+    EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+  }
+  EXPECT_EQ(run.output.find("+ readme.txt"), std::string::npos) << "unchanged files stay out";
+
+  const CliRun json = Cli("--json update --dry-run");
+  ASSERT_EQ(json.exitCode, 0) << json.output;
+  EXPECT_NE(json.output.find(R"("add":["bin/register_sdk.exe","docs/manual/api guide.txt",)"),
+            std::string::npos)
+      << json.output;
+  EXPECT_NE(json.output.find(R"("handOver":true)"), std::string::npos);
+
+  EXPECT_EQ(TreeOf(install), installBefore);
+  EXPECT_EQ(TreeOf(downloads), downloadsBefore);
+  EXPECT_EQ(Cli("config get force_update").output, forceBefore);
+  EXPECT_EQ(Cli("config get sdk_version").output, "2.0.0.0\n");
 }
 
 TEST_F(CliTest, CtrlCStopsTheUpdateBetweenFiles) {
