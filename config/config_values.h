@@ -41,6 +41,7 @@ struct ConfigValues {
   std::int32_t background_check = 1;
   std::int32_t first_check_seconds = 300;       // after the program started
   std::int32_t check_interval_seconds = 86400;  // between two checks
+  std::string skipped_version;                  // a build the user asked not to hear about
   // Section DOWNLOAD: how many update files are fetched at once (1 fetches them one by one).
   // Each file waits one round trip before its first byte; with a dozen under way, files of a few
   // hundred KB keep a 50 MB/s link with 30 ms round trips busy, and more gain next to nothing.
@@ -70,9 +71,9 @@ struct ConfigKey {
   std::string_view builtIn;
 };
 
-// The eighteen keys of [BASIC], then the three of [BACKGROUND_CHECK], the one of [DOWNLOAD] and
+// The eighteen keys of [BASIC], then the four of [BACKGROUND_CHECK], the one of [DOWNLOAD] and
 // the one of [NETWORK], in the order they are written to the file.
-inline constexpr std::size_t kConfigKeyCount = 23;
+inline constexpr std::size_t kConfigKeyCount = 24;
 const std::array<ConfigKey, kConfigKeyCount>& ConfigKeys();
 // How the command line names a key: its name in [BASIC], "SECTION.name" elsewhere.
 std::string ConfigKeyPath(const ConfigKey& key);

@@ -155,6 +155,7 @@ TEST_P(TrayExitTest, EndsTheProcessAndSavesTheConfiguration) {
       "enabled",
       "first_check_seconds",
       "interval_seconds",
+      "skipped_version",
       "connections",
       "request_timeout_seconds",
   };

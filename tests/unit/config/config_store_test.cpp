@@ -42,6 +42,7 @@ constexpr const char* kSaveOrder[] = {"[BASIC]",
                                       "enabled",
                                       "first_check_seconds",
                                       "interval_seconds",
+                                      "skipped_version",
                                       "[DOWNLOAD]",
                                       "connections",
                                       "[NETWORK]",
@@ -173,6 +174,7 @@ TEST_F(ConfigStoreTest, BackgroundCheckKeysLiveInTheirOwnSection) {
   ASSERT_NE(section, std::string::npos) << text;
   EXPECT_EQ(text.substr(section),
             "[BACKGROUND_CHECK]\r\nfirst_check_seconds=7\r\nenabled=0\r\ninterval_seconds=86400\r\n"
+            "skipped_version=\r\n"
             "[DOWNLOAD]\r\nconnections=12\r\n[NETWORK]\r\nrequest_timeout_seconds=120\r\n");
   EXPECT_TRUE(text.starts_with("[BASIC]\r\nenabled=0\r\ninterval_seconds=5\r\n")) << text;
   std::vector<std::string> basic = KeysInFile(text.substr(0, section));
