@@ -64,5 +64,7 @@ int RunUpdate(CliSession& session);
 int RunConfig(CliSession& session);
 int RunOfflineDownload(CliSession& session);
 int RunOfflineImport(CliSession& session);
+int RunRollback(CliSession& session);
+int RunStatus(CliSession& session);
 
 }  // namespace devbench::cli

@@ -49,6 +49,7 @@ const std::array<ConfigKey, kConfigKeyCount> kKeys = [] {
       {kBackgroundCheckSection, "first_check_seconds", nullptr, &V::first_check_seconds, {}},
       {kBackgroundCheckSection, "interval_seconds", nullptr, &V::check_interval_seconds, {}},
       {kDownloadSection, "connections", nullptr, &V::connections, "12"},
+      {kInstallSection, "keep_previous", nullptr, &V::keep_previous, {}},
   }};
 }();
 

@@ -45,6 +45,9 @@ struct ConfigValues {
   // Each file waits one round trip before its first byte; with a dozen under way, files of a few
   // hundred KB keep a 50 MB/s link with 30 ms round trips busy, and more gain next to nothing.
   std::int32_t connections = 12;
+  // Section INSTALL: 1 keeps the files an update replaces or removes beside the installation, so
+  // one command brings the previous build back; 0 keeps nothing.
+  std::int32_t keep_previous = 1;
 
   DeveloperIdentity Identity() const;
   void SetIdentity(const DeveloperIdentity& identity);
@@ -54,6 +57,7 @@ inline constexpr std::string_view kBasicSection = "BASIC";
 // Sections of their own, so that [BASIC] keeps exactly the keys it always had.
 inline constexpr std::string_view kBackgroundCheckSection = "BACKGROUND_CHECK";
 inline constexpr std::string_view kDownloadSection = "DOWNLOAD";
+inline constexpr std::string_view kInstallSection = "INSTALL";
 
 // One key of config.ini: its section and name, where it lives in ConfigValues, and the built-in
 // value used when the file has none or an empty one (only the service addresses, the client
@@ -66,10 +70,9 @@ struct ConfigKey {
   std::string_view builtIn;
 };
 
-// The eighteen keys of [BASIC], then the three of [BACKGROUND_CHECK] and the one of
-// [DOWNLOAD], in the order they are
-// written to the file.
-inline constexpr std::size_t kConfigKeyCount = 22;
+// The eighteen keys of [BASIC], then the three of [BACKGROUND_CHECK], the one of [DOWNLOAD] and
+// the one of [INSTALL], in the order they are written to the file.
+inline constexpr std::size_t kConfigKeyCount = 23;
 const std::array<ConfigKey, kConfigKeyCount>& ConfigKeys();
 // How the command line names a key: its name in [BASIC], "SECTION.name" elsewhere.
 std::string ConfigKeyPath(const ConfigKey& key);

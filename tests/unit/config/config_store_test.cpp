@@ -40,7 +40,9 @@ constexpr const char* kSaveOrder[] = {"[BASIC]",
                                       "first_check_seconds",
                                       "interval_seconds",
                                       "[DOWNLOAD]",
-                                      "connections"};
+                                      "connections",
+                                      "[INSTALL]",
+                                      "keep_previous"};
 
 // The section headers and key names of the file, in the order their lines stand.
 std::vector<std::string> KeysInFile(const std::string& text) {
@@ -168,7 +170,7 @@ TEST_F(ConfigStoreTest, BackgroundCheckKeysLiveInTheirOwnSection) {
   ASSERT_NE(section, std::string::npos) << text;
   EXPECT_EQ(text.substr(section),
             "[BACKGROUND_CHECK]\r\nfirst_check_seconds=7\r\nenabled=0\r\ninterval_seconds=86400\r\n"
-            "[DOWNLOAD]\r\nconnections=12\r\n");
+            "[DOWNLOAD]\r\nconnections=12\r\n[INSTALL]\r\nkeep_previous=1\r\n");
   EXPECT_TRUE(text.starts_with("[BASIC]\r\nenabled=0\r\ninterval_seconds=5\r\n")) << text;
   std::vector<std::string> basic = KeysInFile(text.substr(0, section));
   // "[BASIC]", the two lines that were there, then the eighteen keys.
