@@ -4,12 +4,14 @@ _devbench_cli() {
   local cur prev
   _init_completion || return
 
-  local commands="login logout whoami check update offline-download offline-import config"
+  local commands="login logout whoami check update offline-download offline-import status
+    rollback config"
   local keys="install_path force_update sdk_version language_index bBootAutoStart openToolHotKey
     client_id login_url query_developer_info_url check_sdk_update_url
     upload_need_update_file_info_url download_offline_package_url vq_download_url deveoper_name
     developer_id access_token refresh_token access_token_end_time BACKGROUND_CHECK.enabled
-    BACKGROUND_CHECK.first_check_seconds BACKGROUND_CHECK.interval_seconds DOWNLOAD.connections"
+    BACKGROUND_CHECK.first_check_seconds BACKGROUND_CHECK.interval_seconds DOWNLOAD.connections
+    INSTALL.keep_previous"
 
   # The words typed so far, without the switches and the version after --sdk-version, tell
   # which command and which of its arguments this is.
@@ -34,7 +36,7 @@ _devbench_cli() {
     local switches="--json --help"
     case $command in
       check | update) switches+=" --sdk-version" ;;
-      offline-import) switches+=" --yes" ;;
+      offline-import | rollback) switches+=" --yes" ;;
     esac
     mapfile -t COMPREPLY < <(compgen -W "$switches" -- "$cur")
     return

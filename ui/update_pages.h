@@ -58,12 +58,16 @@ class UpdatePages {
   // True from the start of a check until the way back to the first page: a check or an update
   // runs, or their result is on screen.
   bool Busy() const { return context_ != nullptr; }
+  // The main menu's way back to the previous build: asks, then runs the rollback on the log page
+  // as an update runs. Tells the user when no build is kept; does nothing while Busy.
+  void StartRollback();
 
  private:
   static std::span<const ClickRoute<UpdatePages>> ClickRoutes();
 
   void StartCheck();
   void StartUpdate();
+  void ShowLogPage(bool rollback);
   void ReturnToFirstPage();
   void EndButton();
 
@@ -84,7 +88,8 @@ class UpdatePages {
   // back to the first page.
   std::unique_ptr<UpdateContext> context_;
   std::atomic<bool> cancel_{false};
-  bool finished_ = true;  // the end button of the log page leads back rather than cancels
+  bool finished_ = true;      // the end button of the log page leads back rather than cancels
+  bool rollingBack_ = false;  // the log page shows a rollback, not an update
   // Last: destroyed first, so the thread has ended before anything it uses goes.
   UpdateWorker worker_;
 };

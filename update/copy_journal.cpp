@@ -165,11 +165,16 @@ void FinishKeepingCopy(const std::filesystem::path& installFolder, bool keep) {
   if (std::filesystem::exists(incoming, ec)) {
     const std::optional<KeptBuildRecord> record = ReadKeptRecord(incoming);
     const bool keepIncoming = keep && record && !record->sdkVersion.empty();
+    std::vector<std::filesystem::path> replaced;
     for (const auto& item : std::filesystem::directory_iterator(root, ec)) {
-      if (item.path() == journal || (keepIncoming && item.path() == incoming)) continue;
+      if (item.path() != journal && !(keepIncoming && item.path() == incoming)) {
+        replaced.push_back(item.path());
+      }
+    }
+    for (const std::filesystem::path& item : replaced) {
       std::error_code removeError;
-      std::filesystem::remove_all(item.path(), removeError);
-      if (removeError) WriteLog(item.path().string() + "删除失败", removeError);
+      std::filesystem::remove_all(item, removeError);
+      if (removeError) WriteLog(item.string() + "删除失败", removeError);
     }
     if (keepIncoming) {
       std::filesystem::rename(incoming, root / KeptFolderName(record->sdkVersion), ec);
