@@ -41,14 +41,21 @@ ResultCode TakeKeptBuild(const UpdateEnvironment& env, UpdateContext& context,
   return ResultOk;
 }
 
-// Every file the rollback copies must be in the kept build with its manifest's digest.
+// Every file the rollback copies must be in the kept build with its manifest's digest. A file
+// the kept build does not hold because it never left the installation (an import leaves the files
+// its package lacks) is in place already and needs no copy.
 ResultCode VerifyKeptFiles(UpdateContext& context) {
   std::string damaged;
-  for (const FileEntry& entry : context.files) {
+  for (FileEntry& entry : context.files) {
     if (!entry.NeedsDownload() || entry.isSelf || LeftToUpdater(entry)) continue;
-    if (!EqualsIgnoringCase(FileMd5Hex(entry.tempPath), entry.hash)) {
-      damaged += (damaged.empty() ? "" : ", ") + entry.path + "/" + entry.name;
+    if (EqualsIgnoringCase(FileMd5Hex(entry.tempPath), entry.hash)) continue;
+    std::error_code ec;
+    if (!std::filesystem::exists(entry.tempPath, ec) &&
+        EqualsIgnoringCase(FileMd5Hex(entry.installPath), entry.hash)) {
+      entry.state = FileState::Unchanged;
+      continue;
     }
+    damaged += (damaged.empty() ? "" : ", ") + entry.path + "/" + entry.name;
   }
   if (damaged.empty()) return ResultOk;
   context.updateFailText = FormatText(Tr("保留的上一版本已损坏，无法回到该版本：%s"), {damaged});
