@@ -52,7 +52,7 @@ const char* kExitCodes =
     "            6 download or digest, 7 installation or a file we write, 8 cancelled, 9 input\n"
     "            needed but no terminal, 10 (check) a new build is offered\n"
     "rollback:   1 no previous build kept or another update running, 6 the kept build is\n"
-    "            damaged (the files are listed), 7 installing it failed (nothing changed)\n";
+    "            damaged (the files are listed), 7 installing it failed (the copy is undone)\n";
 
 void PrintHelp(const Command* only) {
   std::printf("usage: devbench-cli [--json] COMMAND ...\n\n");
