@@ -18,6 +18,7 @@
 #include "platform/single_instance.h"
 #include "ui/look.h"
 #include "ui/message_box.h"
+#include "update/copy_journal.h"
 
 namespace devbench {
 namespace {
@@ -101,6 +102,9 @@ int RunNormalStart(const std::vector<std::string>& words, const char* programPat
   ApplyProgramFont();
   EnterProgramFolder();
   InstallTranslator(CConfigStore::Instance().Values().language_index);
+  // An update, import or rollback that was killed half-way is undone before the installation is
+  // shown or touched.
+  RecoverInstallationAtStart(CConfigStore::Instance());
 
   CMainFrameWork& frame = CMainFrameWork::Instance();
   frame.Initialise();

@@ -80,5 +80,7 @@ int RunOfflineImport(CliSession& session);
 int RunVerify(CliSession& session);
 int RunRepair(CliSession& session);
 int RunOfflineVerify(CliSession& session);
+int RunRollback(CliSession& session);
+int RunStatus(CliSession& session);
 
 }  // namespace devbench::cli

@@ -10,6 +10,7 @@
 #include "core/crash_guard.h"
 #include "core/log.h"
 #include "core/translator.h"
+#include "update/copy_journal.h"
 
 namespace {
 
@@ -48,6 +49,11 @@ const Command kCommands[] = {
     {"offline-verify", RunOfflineVerify, "offline-verify FILE",
      "Checks an offline package where it lies (archive, entry names, every digest); exit 11 "
      "when it would not import cleanly."},
+    {"status", RunStatus, "status",
+     "Shows the installed build and the previous build kept beside it, with its size."},
+    {"rollback", RunRollback, "rollback [--yes]",
+     "Goes back to the previous build; run again, it goes forward again. --yes answers the "
+     "question. Ctrl+C cannot stop it once it runs."},
     {"config", RunConfig, "config get [KEY] | config set KEY VALUE",
      "Reads or changes config.ini, the file devbench uses."},
 };
@@ -56,7 +62,9 @@ const char* kExitCodes =
     "exit codes: 0 success, 1 failure, 2 usage, 3 network, 4 account, 5 service answer,\n"
     "            6 download or digest, 7 installation or a file we write, 8 cancelled, 9 input\n"
     "            needed but no terminal, 10 (check, repair) a new build is offered,\n"
-    "            11 (verify, offline-verify) the installation or the package is damaged\n";
+    "            11 (verify, offline-verify) the installation or the package is damaged\n"
+    "rollback:   1 no previous build kept or another update running, 6 the kept build is\n"
+    "            damaged (the files are listed), 7 installing it failed (the copy is undone)\n";
 
 void PrintHelp(const Command* only) {
   std::printf("usage: devbench-cli [--json] COMMAND ...\n\n");
@@ -119,6 +127,8 @@ int main(int argc, char** argv) {
   InitHttpOnce();
   CConfigStore& store = CConfigStore::Instance();
   InstallTranslator(store.Values().language_index);
+  // An update, import or rollback that was killed half-way is undone before any command runs.
+  RecoverInstallationAtStart(store);
   HandleInterrupts();
   CliSession session(options, store);
   const int code = command->run(session);

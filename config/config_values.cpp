@@ -51,6 +51,7 @@ const std::array<ConfigKey, kConfigKeyCount> kKeys = [] {
       {kBackgroundCheckSection, "skipped_version", &V::skipped_version, nullptr, {}},
       {kDownloadSection, "connections", nullptr, &V::connections, "12"},
       {kNetworkSection, "request_timeout_seconds", nullptr, &V::request_timeout_seconds, "120"},
+      {kInstallSection, "keep_previous", nullptr, &V::keep_previous, {}},
   }};
 }();
 

@@ -49,6 +49,9 @@ struct ConfigValues {
   // Section NETWORK: how long one exchange with a small answer (sign-in, developer info, update
   // check, download addresses, package information) may last in all, connecting included.
   std::int32_t request_timeout_seconds = 120;
+  // Section INSTALL: 1 keeps the files an update replaces or removes beside the installation, so
+  // one command brings the previous build back; 0 keeps nothing.
+  std::int32_t keep_previous = 1;
 
   DeveloperIdentity Identity() const;
   void SetIdentity(const DeveloperIdentity& identity);
@@ -59,6 +62,7 @@ inline constexpr std::string_view kBasicSection = "BASIC";
 inline constexpr std::string_view kBackgroundCheckSection = "BACKGROUND_CHECK";
 inline constexpr std::string_view kDownloadSection = "DOWNLOAD";
 inline constexpr std::string_view kNetworkSection = "NETWORK";
+inline constexpr std::string_view kInstallSection = "INSTALL";
 
 // One key of config.ini: its section and name, where it lives in ConfigValues, and the built-in
 // value used when the file has none or an empty one (only the service addresses, the client
@@ -71,9 +75,9 @@ struct ConfigKey {
   std::string_view builtIn;
 };
 
-// The eighteen keys of [BASIC], then the four of [BACKGROUND_CHECK], the one of [DOWNLOAD] and
-// the one of [NETWORK], in the order they are written to the file.
-inline constexpr std::size_t kConfigKeyCount = 24;
+// The eighteen keys of [BASIC], then the four of [BACKGROUND_CHECK], the one of [DOWNLOAD], the
+// one of [NETWORK] and the one of [INSTALL], in the order they are written to the file.
+inline constexpr std::size_t kConfigKeyCount = 25;
 const std::array<ConfigKey, kConfigKeyCount>& ConfigKeys();
 // How the command line names a key: its name in [BASIC], "SECTION.name" elsewhere.
 std::string ConfigKeyPath(const ConfigKey& key);

@@ -158,6 +158,8 @@ UnpackOutcome UnpackPackage(const fs::path& archivePath, const fs::path& folder)
       needed = entry.size > kMost - needed ? kMost : needed + entry.size;
     }
   }
+  // Only the unpacked files need room: the build the import replaces is kept beside the
+  // installation by links and renames (update/copy_journal.h), which take none on its file system.
   const std::optional<std::uint64_t> available = FreeBytes(folder);
   if (available && needed > *available) return {ResultUnzipFailed, {}, needed, *available};
 

@@ -19,7 +19,8 @@ constexpr UpdateStep kReadInstalled[] = {{ReadLocalManifest, true, true}};
 constexpr UpdateStep kPickDamaged[] = {{CompareManifests, false, true},
                                        {KeepOnlyDamagedFiles, true, true}};
 constexpr UpdateStep kPlaceDamaged[] = {{VerifyDownloads, true, true},
-                                        {CopyIntoInstallation, true, false}};
+                                        {CopyIntoInstallation, true, false},
+                                        {DropReplacedDamagedFiles, true, false}};
 
 ResultCode Fail(UpdateContext& context, ResultCode code, std::string text) {
   context.updateFailText = std::move(text);

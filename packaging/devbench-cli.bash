@@ -5,13 +5,13 @@ _devbench_cli() {
   _init_completion || return
 
   local commands="login logout whoami check update verify repair offline-download offline-import
-    offline-verify config"
+    offline-verify status rollback config"
   local keys="install_path force_update sdk_version language_index bBootAutoStart openToolHotKey
     client_id login_url query_developer_info_url check_sdk_update_url
     upload_need_update_file_info_url download_offline_package_url vq_download_url deveoper_name
     developer_id access_token refresh_token access_token_end_time BACKGROUND_CHECK.enabled
     BACKGROUND_CHECK.first_check_seconds BACKGROUND_CHECK.interval_seconds DOWNLOAD.connections
-    NETWORK.request_timeout_seconds"
+    NETWORK.request_timeout_seconds INSTALL.keep_previous"
 
   # The words typed so far, without the switches and the version after --sdk-version, tell
   # which command and which of its arguments this is.
@@ -42,7 +42,7 @@ _devbench_cli() {
     case $command in
       check) switches+=" --sdk-version" ;;
       update) switches+=" --sdk-version --dry-run" ;;
-      offline-import) switches+=" --yes" ;;
+      offline-import | rollback) switches+=" --yes" ;;
       repair) switches+=" --yes --update --from" ;;
     esac
     mapfile -t COMPREPLY < <(compgen -W "$switches" -- "$cur")

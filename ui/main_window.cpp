@@ -37,6 +37,7 @@ constexpr char kDeveloperCentre[] = "https://developer.kavrin.tarnvale.com/";
 constexpr int kMenuOfflineDownload = 1;
 constexpr int kMenuOfflineImport = 2;
 constexpr int kMenuVerify = 3;
+constexpr int kMenuRollback = 4;
 constexpr int kGuideLogin = 1;
 constexpr int kGuideImport = 2;
 constexpr int kUpdatePage = 6;
@@ -171,6 +172,7 @@ void CDlgMain::OnMenuCommand(int id) {
   if (id == kMenuOfflineDownload) OpenOfflineDownload();
   if (id == kMenuOfflineImport) OpenOfflineImport();
   if (id == kMenuVerify) OpenVerify();
+  if (id == kMenuRollback) GoBackToPreviousBuild();
 }
 
 void CDlgMain::OpenLogin() {
@@ -208,6 +210,12 @@ void CDlgMain::OpenVerify() {
   if (!IsAdmin()) return RefusedWithoutAdmin("检测更新需要管理员权限，请以管理员权限重启该程序 ！");
   OpenUpdateArea();
   updatePages_->StartVerify();
+}
+
+void CDlgMain::GoBackToPreviousBuild() {
+  if (!IsAdmin()) return RefusedWithoutAdmin("检测更新需要管理员权限，请以管理员权限重启该程序 ！");
+  OpenUpdateArea();
+  updatePages_->StartRollback();
 }
 
 bool CDlgMain::UpdateAreaBusy() const { return updatePages_->Busy(); }

@@ -11,6 +11,8 @@
 #include "ui/paced_list_model.h"
 #include "ui/qt_text.h"
 #include "ui_XML_MAINWND.h"
+#include "update/kept_build.h"
+#include "update/rollback.h"
 #include "update/run_update.h"
 #include "update/update_check.h"
 #include "update/update_context.h"
@@ -94,12 +96,40 @@ void UpdatePages::StartCheck() {
   worker_.Start([env, context = context_.get()] { CheckForUpdate(env, *context); });
 }
 
-void UpdatePages::BeginLog() {
+void UpdatePages::BeginLog(bool rollback) {
   ShowPage(kPageLog);
   ui_.btn_repair->hide();
-  ui_.btn_return_update_first_page_update_end->setText(ToQ(Tr("取消")));
+  rollingBack_ = rollback;
+  // A rollback cannot be stopped: its end button waits for the end.
+  ui_.btn_return_update_first_page_update_end->setText(ToQ(Tr(rollback ? "返回" : "取消")));
+  ui_.btn_return_update_first_page_update_end->setEnabled(!rollback);
   finished_ = false;
   cancel_ = false;
+}
+
+void UpdatePages::StartRollback() {
+  // A check or an update on screen keeps its page; the user returns from it first.
+  if (Busy() || services_.store == nullptr) return;
+  const ConfigValues values = services_.store->Values();
+  const std::optional<KeptBuild> kept = values.install_path.empty()
+                                            ? std::nullopt
+                                            : FindKeptBuild(InstallFolderPath(values.install_path));
+  if (!kept) {
+    ShowMessage(window_, Tr("没有保留的上一版本"), Tr("提示"), MessageButtons::kOk);
+    return;
+  }
+  if (ShowMessage(window_, FormatText(Tr("回到上一版本%s？"), {kept->record.sdkVersion}),
+                  Tr("提示"), MessageButtons::kOkCancel) != 1) {
+    return;
+  }
+  EnableLeftColumn(false);
+  context_ = std::make_unique<UpdateContext>();
+  job_ = Job::kUpdate;
+  BeginLog(true);
+  log_->Reset();
+  context_->updateResult = ResultFailed;
+  const UpdateEnvironment env = Environment();
+  worker_.Start([env, context = context_.get()] { RunRollback(env, *context); });
 }
 
 void UpdatePages::StartUpdate() {
@@ -208,9 +238,12 @@ void UpdatePages::OnUpdateFinished(ResultCode result) {
   } else {
     if (services_.updated) services_.updated();
     RefreshSdkVersionHeader();
-    AppendLogLine(Tr("已成功更新啦！"), LogKind::kSuccess);
+    AppendLogLine(rollingBack_ ? FormatText(Tr("已回到版本%s"), {context_->sdkVersion})
+                               : Tr("已成功更新啦！"),
+                  LogKind::kSuccess);
   }
   ui_.btn_return_update_first_page_update_end->setText(ToQ(Tr("返回")));
+  ui_.btn_return_update_first_page_update_end->setEnabled(true);
   finished_ = true;
   cancel_ = false;
 }

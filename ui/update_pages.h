@@ -62,6 +62,9 @@ class UpdatePages {
   // True from the start of a check until the way back to the first page: a check or an update
   // runs, or their result is on screen.
   bool Busy() const { return context_ != nullptr; }
+  // The main menu's way back to the previous build: asks, then runs the rollback on the log page
+  // as an update runs. Tells the user when no build is kept; does nothing while Busy.
+  void StartRollback();
 
  private:
   static std::span<const ClickRoute<UpdatePages>> ClickRoutes();
@@ -70,7 +73,9 @@ class UpdatePages {
   void StartUpdate();
   void StartRepair();
   void RunRepairJob(bool allowUpdate);
-  void BeginLog();
+  // The log page, its end button cancelling (an update, a verification, a repair) or, for a
+  // rollback, which cannot be stopped, disabled until the end.
+  void BeginLog(bool rollback = false);
   void ReturnToFirstPage();
   void EndButton();
 
@@ -98,7 +103,8 @@ class UpdatePages {
   std::unique_ptr<RepairTask> repair_;
   FileProgress verifyRow_;
   std::atomic<bool> cancel_{false};
-  bool finished_ = true;  // the end button of the log page leads back rather than cancels
+  bool finished_ = true;      // the end button of the log page leads back rather than cancels
+  bool rollingBack_ = false;  // the log page shows a rollback, not an update
   // Last: destroyed first, so the thread has ended before anything it uses goes.
   UpdateWorker worker_;
 };

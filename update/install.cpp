@@ -6,6 +6,8 @@
 #include "core/translator.h"
 #include "platform/installed_file.h"
 #include "platform/process.h"
+#include "update/copy_journal.h"
+#include "update/kept_build.h"
 #include "update/manifest.h"
 #include "util/ascii_case.h"
 #include "util/folders.h"
@@ -21,16 +23,16 @@ std::string ForwardSlashes(std::string text) {
 }
 
 ResultCode InstallEntry(const UpdateEnvironment& env, UpdateContext& context,
-                        const FileEntry& entry, std::vector<std::filesystem::path>& copied) {
+                        const std::filesystem::path& installFolder, const FileEntry& entry,
+                        std::vector<std::filesystem::path>& copied) {
   SendStepText(env, context,
                FormatText(Tr("正在拷贝文件%s/%s至安装目录..."), {entry.path, entry.name}));
-  // The program's own folder is replaced by the updater, never under the running program.
-  if (ContainsIgnoringCase(ForwardSlashes(entry.path), "tool/devbench")) return ResultOk;
+  if (LeftToUpdater(entry)) return ResultOk;
 
   CreateParentFolders(entry.installPath);
   std::error_code error;
   if (std::filesystem::is_directory(entry.installPath.parent_path(), error)) {
-    error = ReplaceInstalledFile(entry.tempPath, entry.installPath);
+    error = PlaceKeepingOld(installFolder, entry.tempPath, entry.installPath);
     if (!error) {
       copied.push_back(entry.installPath);
       return ResultOk;
@@ -73,10 +75,20 @@ void RunAndWait(const UpdateEnvironment& env, UpdateContext& context,
 
 }  // namespace
 
-std::error_code ReplaceInstalledFile(const std::filesystem::path& source,
-                                     const std::filesystem::path& target) {
+// The program's own folder is replaced by the updater, never under the running program.
+bool LeftToUpdater(const FileEntry& entry) {
+  return ContainsIgnoringCase(ForwardSlashes(entry.path), "tool/devbench");
+}
+
+std::filesystem::path StagedInstallPath(const std::filesystem::path& target) {
   std::filesystem::path staged = target;
   staged += ".devbench-new";
+  return staged;
+}
+
+std::error_code ReplaceInstalledFile(const std::filesystem::path& source,
+                                     const std::filesystem::path& target) {
+  const std::filesystem::path staged = StagedInstallPath(target);
   std::error_code error;
   std::error_code ignored;
   if (std::filesystem::copy_file(source, staged, std::filesystem::copy_options::overwrite_existing,
@@ -117,16 +129,35 @@ ResultCode RemoveOldVersion(const UpdateEnvironment& env, UpdateContext& context
 
 ResultCode CopyIntoInstallation(const UpdateEnvironment& env, UpdateContext& context) {
   ReportStep(env, context, "开始拷贝更新文件至安装目录...");
+  const std::filesystem::path installFolder = InstallFolderPath(env.store.Values().install_path);
+  std::vector<const FileEntry*> placed;
+  std::vector<const FileEntry*> removed;
+  for (const FileEntry& entry : context.files) {
+    if (entry.state == FileState::Unchanged || entry.isSelf) continue;
+    if (entry.state == FileState::LocalOnly) {
+      removed.push_back(&entry);
+    } else if (!LeftToUpdater(entry)) {
+      placed.push_back(&entry);
+    }
+  }
+  if (ResultCode r = BeginKeepingCopy(env, context, installFolder, placed, removed);
+      r != ResultOk) {
+    return r;
+  }
   std::vector<std::filesystem::path> copied;
   for (const FileEntry& entry : context.files) {
     if (entry.state == FileState::Unchanged || entry.isSelf) continue;
     if (entry.state == FileState::LocalOnly) {
       SendStepText(env, context, FormatText(Tr("正在删除文件%s..."), {entry.installPath.string()}));
-      std::error_code ignored;
-      std::filesystem::remove(entry.installPath, ignored);
+      // A file that cannot be kept is left in place: the kept build must not miss it.
+      if (const std::error_code error = RemoveKeepingOld(installFolder, entry.installPath)) {
+        WriteLog(entry.installPath.string() + "删除失败", error);
+      }
       continue;
     }
-    if (ResultCode r = InstallEntry(env, context, entry, copied); r != ResultOk) return r;
+    if (ResultCode r = InstallEntry(env, context, installFolder, entry, copied); r != ResultOk) {
+      return r;
+    }
   }
   return FlushInstalledFiles(context, copied);
 }

@@ -7,6 +7,8 @@
 #include "core/log.h"
 #include "core/translator.h"
 #include "platform/atomic_file.h"
+#include "update/copy_journal.h"
+#include "update/kept_build.h"
 #include "update/manifest_files.h"
 
 namespace devbench {
@@ -135,6 +137,7 @@ ResultCode SaveLocalManifest(const UpdateEnvironment& env, UpdateContext& contex
     WriteLog("文件json保存至本地失败", error);
     return Fail(context, ResultFileCreateFailed, "保存文件组织描述至本地失败");
   }
+  FinishKeepingCopy(InstallFolderPath(installFolder), env.store.Values().keep_previous != 0);
   env.store.Modify([&](ConfigValues& v) {
     v.force_update = 0;
     v.sdk_version = context.sdkVersion;

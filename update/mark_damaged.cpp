@@ -5,6 +5,8 @@
 #include <unordered_set>
 
 #include "platform/path_equality.h"
+#include "update/copy_journal.h"
+#include "update/kept_build.h"
 #include "util/ascii_case.h"
 
 namespace devbench {
@@ -60,6 +62,11 @@ ResultCode KeepOnlyDamagedFiles(const UpdateEnvironment& env, UpdateContext& con
   for (FileEntry& entry : context.files) {
     if (!damaged.contains(platform::PathKey(entry.installPath))) entry.state = FileState::Unchanged;
   }
+  return ResultOk;
+}
+
+ResultCode DropReplacedDamagedFiles(const UpdateEnvironment& env, UpdateContext&) {
+  DropKeepingCopy(InstallFolderPath(env.store.Values().install_path));
   return ResultOk;
 }
 

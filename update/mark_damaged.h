@@ -19,4 +19,8 @@ ResultCode MarkDamagedFiles(const UpdateEnvironment& env, UpdateContext& context
 // The same, and every other file is left as it is: nothing new is fetched, nothing deleted.
 ResultCode KeepOnlyDamagedFiles(const UpdateEnvironment& env, UpdateContext& context);
 
+// The last step of a repair, after its copy: what the copy kept of the damaged files is dropped,
+// and the build kept before stays the previous build.
+ResultCode DropReplacedDamagedFiles(const UpdateEnvironment& env, UpdateContext& context);
+
 }  // namespace devbench

@@ -26,6 +26,7 @@ constexpr UpdateStep kFetchDamaged[] = {
     {DownloadFiles, true, true},
     {VerifyDownloads, true, true},
     {CopyIntoInstallation, true, false},
+    {DropReplacedDamagedFiles, true, false},
 };
 
 // The steps of an update that read the two manifests, and those that follow.

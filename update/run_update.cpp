@@ -1,6 +1,7 @@
 #include "update/run_update.h"
 
 #include "core/translator.h"
+#include "update/copy_journal.h"
 #include "update/difference.h"
 #include "update/download.h"
 #include "update/install.h"
@@ -43,7 +44,11 @@ ResultCode RunUpdateSteps(const UpdateEnvironment& env, UpdateContext& context,
     }
     if (!step.cancellableAfter && env.installing) env.installing->store(true);
     const ResultCode result = step.run(env, context);
-    if (step.resultCounts && result != ResultOk) return result;
+    if (step.resultCounts && result != ResultOk) {
+      // A copy that stopped half-way is undone: the old build stays whole.
+      UndoFailedCopy(env);
+      return result;
+    }
     if (step.cancellableAfter && env.Cancelled()) return CancelledUpdate(context);
   }
   return ResultOk;

@@ -158,6 +158,7 @@ TEST_P(TrayExitTest, EndsTheProcessAndSavesTheConfiguration) {
       "skipped_version",
       "connections",
       "request_timeout_seconds",
+      "keep_previous",
   };
   EXPECT_EQ(KeysOfIniFile(ConfigFile()), saveOrder);
   EXPECT_FALSE(std::filesystem::exists(runtimeFolder_ / "TARNDEVBENCHMAINFRAME"));

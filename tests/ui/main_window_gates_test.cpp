@@ -39,6 +39,8 @@ TEST_F(GatesTest, ActionsThatNeedRightsOrASignIn) {
       {"update as administrator", true, "", 0, {}, {}, {}},
       {"import without rights", false, "", 2, {std::string("|") + kImportNeedsAdmin}, {""}, {}},
       {"import as administrator", true, "", 2, {}, {}, {"import"}},
+      {"rollback without rights", false, "", 3, {std::string("|") + kUpdateNeedsAdmin}, {""}, {}},
+      {"rollback with no build kept", true, "", 4, {"提示|没有保留的上一版本"}, {}, {}},
       {"download without a token",
        true,
        "",

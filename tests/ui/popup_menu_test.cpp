@@ -20,11 +20,12 @@ TEST(PopupMenuTest, MenusCarryTheirIdsAndTranslatedTexts) {
     std::vector<const char*> texts;
   };
   const Case cases[] = {
-      {"MAIN_MENU", 0, {"下载离线导入包", "导入离线包", "校验安装"}},
+      {"MAIN_MENU", 0, {"下载离线导入包", "导入离线包", "校验安装", "回到上一版本"}},
       {"MAIN_MENU",
        1,
-       {"Download Offline Importable Package", "Import Offline Package", "Verify installation"}},
-      {"MAIN_MENU", 2, {"下載離線導入包", "導入離線包", "校驗安裝"}},
+       {"Download Offline Importable Package", "Import Offline Package", "Verify installation",
+        "Back to the previous build"}},
+      {"MAIN_MENU", 2, {"下載離線導入包", "導入離線包", "校驗安裝", "回到上一版本"}},
       {"TRAY_MENU", 1, {"Show Window", "Exit"}},
       {"TRAY_MENU", 2, {"打開主界面", "退出"}},
   };

@@ -8,6 +8,7 @@
 #include <QAbstractProxyModel>
 #include <QColor>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
@@ -363,6 +364,35 @@ TEST_F(UpdatePagesTest, CancelStopsBetweenStepsAndOnlyThenLeadsBack) {
   EXPECT_FALSE(std::filesystem::exists(install_ / "all_file_json.json"));
   EXPECT_TRUE(store_.Values().sdk_version.empty());
 
+  Click("btn_return_update_first_page_update_end");
+  EXPECT_EQ(Page(), kPageIntro);
+}
+
+TEST_F(UpdatePagesTest, TheMainMenuGoesBackToThePreviousBuildOnTheLogPage) {
+  OpenWindow();
+  Check();
+  Update();
+  Click("btn_return_update_first_page_update_end");
+  ASSERT_TRUE(sim_.SetSettings(R"({"offer_version":""})"));
+  Check();
+  Update();
+  Click("btn_return_update_first_page_update_end");
+  ASSERT_EQ(store_.Values().sdk_version, "2.0.0.1");
+  messages_.clear();
+
+  auto* menu = window_->findChild<QMenu*>("MAIN_MENU");
+  ASSERT_NE(menu, nullptr);
+  menu->actions().at(3)->trigger();
+  EXPECT_EQ(messages_, std::vector<std::string>{"回到上一版本2.0.0.0？"});
+  EXPECT_EQ(Page(), kPageLog);
+  QWidget* end = Control("btn_return_update_first_page_update_end", "button");
+  EXPECT_FALSE(end->isEnabled()) << "a rollback cannot be stopped";
+  ASSERT_TRUE(QTest::qWaitFor([end] { return end->isEnabled(); }, kWorkerTimeoutMs));
+  const std::vector<std::string> texts = LogTexts();
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts[texts.size() - 2], "已回到版本2.0.0.0");
+  EXPECT_EQ(store_.Values().sdk_version, "2.0.0.0");
+  EXPECT_FALSE(std::filesystem::exists(install_ / "lib" / "kavrin_net.dll"));
   Click("btn_return_update_first_page_update_end");
   EXPECT_EQ(Page(), kPageIntro);
 }

@@ -455,5 +455,39 @@ TEST_F(CliTest, ConfigKeysAndUsage) {
   EXPECT_NE(ini.find("[BACKGROUND_CHECK]\r\nenabled=0\r\n"), std::string::npos) << ini;
 }
 
+TEST_F(CliTest, StatusRollbackAndAStartThatUndoesAKilledCopy) {
+  ASSERT_EQ(Login().exitCode, 0);
+  ASSERT_TRUE(sim_.SetSettings(R"({"offer_version":"2.0.0.0"})"));
+  ASSERT_EQ(Cli("update --sdk-version 2.0.0.0").exitCode, 0);
+  CliRun none = Cli("rollback --yes");
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_NE(none.output.find("没有保留的上一版本"), std::string::npos) << none.output;
+  ASSERT_TRUE(sim_.SetSettings(R"({"offer_version":""})"));
+  ASSERT_EQ(Cli("update").exitCode, 0);
+
+  CliRun status = Cli("--json status");
+  EXPECT_NE(status.output.find(R"("installed":"2.0.0.1")"), std::string::npos) << status.output;
+  EXPECT_NE(status.output.find(R"("kept":"2.0.0.0")"), std::string::npos) << status.output;
+  EXPECT_EQ(Cli("rollback").exitCode, 9) << "no terminal to ask, no --yes";
+
+  CliRun back = Cli("rollback --yes");
+  ASSERT_EQ(back.exitCode, 0) << back.output;
+  EXPECT_NE(back.output.find("已回到版本2.0.0.0"), std::string::npos) << back.output;
+  EXPECT_EQ(Cli("config get sdk_version").output, "2.0.0.0\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "install" / "lib" / "kavrin_net.dll"));
+
+  // A copy killed after it placed a new file: the next command's start takes it out again.
+  const std::filesystem::path kept = dir_ / ".devbench-previous";
+  test::WriteFileBytes(kept / ".incoming" / "build.json",
+                       R"({"sdkVersion":"2.0.0.0","developerId":"","forceUpdate":0,"kept":[],)"
+                       R"("added":["lib/half.dll"]})");
+  test::WriteFileBytes(kept / "copy-journal.json", R"({"manifest":"0"})");
+  test::WriteFileBytes(dir_ / "install" / "lib" / "half.dll", "half");
+  EXPECT_EQ(Cli("status").exitCode, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "install" / "lib" / "half.dll"));
+  EXPECT_FALSE(std::filesystem::exists(kept / "copy-journal.json"));
+  EXPECT_NE(Cli("status").output.find("保留的上一版本：2.0.0.1"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace devbench
