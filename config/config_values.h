@@ -46,9 +46,17 @@ struct ConfigValues {
   // Each file waits one round trip before its first byte; with a dozen under way, files of a few
   // hundred KB keep a 50 MB/s link with 30 ms round trips busy, and more gain next to nothing.
   std::int32_t connections = 12;
+  // How many KB/s (of 1024 bytes) all files of one update, or the offline package, may take
+  // together; 0 takes what the link gives.
+  std::int32_t max_kbps = 0;
   // Section NETWORK: how long one exchange with a small answer (sign-in, developer info, update
   // check, download addresses, package information) may last in all, connecting included.
   std::int32_t request_timeout_seconds = 120;
+  // A libcurl proxy URL for every request; empty takes the environment's (https_proxy …), which
+  // a program started by the desktop's autostart does not have.
+  std::string proxy;
+  // A PEM file of authorities trusted besides the system's (a company that inspects TLS).
+  std::string ca_file;
 
   DeveloperIdentity Identity() const;
   void SetIdentity(const DeveloperIdentity& identity);
@@ -71,9 +79,9 @@ struct ConfigKey {
   std::string_view builtIn;
 };
 
-// The eighteen keys of [BASIC], then the four of [BACKGROUND_CHECK], the one of [DOWNLOAD] and
-// the one of [NETWORK], in the order they are written to the file.
-inline constexpr std::size_t kConfigKeyCount = 24;
+// The eighteen keys of [BASIC], then the four of [BACKGROUND_CHECK], the two of [DOWNLOAD] and
+// the three of [NETWORK], in the order they are written to the file.
+inline constexpr std::size_t kConfigKeyCount = 27;
 const std::array<ConfigKey, kConfigKeyCount>& ConfigKeys();
 // How the command line names a key: its name in [BASIC], "SECTION.name" elsewhere.
 std::string ConfigKeyPath(const ConfigKey& key);

@@ -45,8 +45,11 @@ constexpr const char* kSaveOrder[] = {"[BASIC]",
                                       "skipped_version",
                                       "[DOWNLOAD]",
                                       "connections",
+                                      "max_kbps",
                                       "[NETWORK]",
-                                      "request_timeout_seconds"};
+                                      "request_timeout_seconds",
+                                      "proxy",
+                                      "ca_file"};
 
 // The section headers and key names of the file, in the order their lines stand.
 std::vector<std::string> KeysInFile(const std::string& text) {
@@ -175,7 +178,8 @@ TEST_F(ConfigStoreTest, BackgroundCheckKeysLiveInTheirOwnSection) {
   EXPECT_EQ(text.substr(section),
             "[BACKGROUND_CHECK]\r\nfirst_check_seconds=7\r\nenabled=0\r\ninterval_seconds=86400\r\n"
             "skipped_version=\r\n"
-            "[DOWNLOAD]\r\nconnections=12\r\n[NETWORK]\r\nrequest_timeout_seconds=120\r\n");
+            "[DOWNLOAD]\r\nconnections=12\r\nmax_kbps=0\r\n[NETWORK]\r\n"
+            "request_timeout_seconds=120\r\nproxy=\r\nca_file=\r\n");
   EXPECT_TRUE(text.starts_with("[BASIC]\r\nenabled=0\r\ninterval_seconds=5\r\n")) << text;
   std::vector<std::string> basic = KeysInFile(text.substr(0, section));
   // "[BASIC]", the two lines that were there, then the eighteen keys.
