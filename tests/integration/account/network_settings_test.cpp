@@ -34,7 +34,12 @@ TEST_F(NetworkSettingsTest, ConfiguredAuthoritiesAndProxyReachTheRequests) {
        CURLE_SSL_CACERT_BADFILE},
       {"a proxy nobody answers on", "", simulatorCa, "http://127.0.0.1:1", ResultConnectFailed,
        CURLE_COULDNT_CONNECT},
+      // The simulator's plain port answers a tunnel request with 400.
+      {"a proxy that refuses the tunnel", "", simulatorCa, sim_.Http("/"), ResultFailed,
+       CURLE_RECV_ERROR},
   };
+  // A configured proxy carries every request, the simulator's on 127.0.0.1 included.
+  setenv("no_proxy", "127.0.0.1,localhost", 1);
   for (const auto& c : cases) {
     if (c.bundle.empty()) {
       unsetenv("CURL_CA_BUNDLE");
@@ -57,6 +62,7 @@ TEST_F(NetworkSettingsTest, ConfiguredAuthoritiesAndProxyReachTheRequests) {
     PerformTextRequest(request, answer, &transferCode);
     EXPECT_EQ(transferCode, c.transferCode) << c.name;
   }
+  unsetenv("no_proxy");
 }
 
 }  // namespace
