@@ -3,6 +3,7 @@
 #include "account/account_answers.h"
 #include "account/answer_deadline.h"
 #include "account/http_request.h"
+#include "account/network_settings.h"
 
 namespace devbench {
 
@@ -15,7 +16,9 @@ HttpRequest CloudAccount::Request(RequestKind kind, std::string url) const {
   request.kind = kind;
   request.url = std::move(url);
   request.cancel = cancel_;
-  request.deadline = AnswerDeadline(store_.Values());
+  const ConfigValues config = store_.Values();
+  request.deadline = AnswerDeadline(config);
+  request.network = ConfiguredNetwork(config);
   return request;
 }
 

@@ -50,6 +50,14 @@ struct ResponseStart {
 // with nothing stored.
 using BodyStartFunction = std::function<bool(const ResponseStart& start)>;
 
+class ReceivePacer;
+
+// Where requests go and whom they trust besides the system's authorities.
+struct NetworkSettings {
+  std::string proxy;  // a libcurl proxy URL; empty takes the environment's, as the curl tool does
+  std::filesystem::path extraAuthorities;  // a PEM file of authorities trusted as well
+};
+
 struct HttpRequest {
   RequestKind kind = RequestKind::TokenByPassword;
   std::string url;
@@ -68,6 +76,10 @@ struct HttpRequest {
   // How long the whole exchange may last, connecting included; zero for no limit. Small answers
   // have one, so that a server sending a byte now and then cannot hold a worker for ever.
   std::chrono::seconds deadline{0};
+  NetworkSettings network;
+  // The bandwidth limit this transfer shares with the others of its update or download; null
+  // for none. It must outlive the transfer.
+  ReceivePacer* pacer = nullptr;
 };
 
 // Makes libcurl ready for the whole process. Called once at start-up, before any worker exists;

@@ -1,9 +1,16 @@
 #include "account/http_transfer_setup.h"
 
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <thread>
 
+#include "account/receive_pacer.h"
+#include "core/log.h"
 #include "platform/private_file.h"
 
 namespace devbench {
@@ -85,7 +92,29 @@ size_t WriteCallback(char* data, size_t size, size_t nmemb, void* userdata) {
   if (!data || !state) return CURL_WRITEFUNC_ERROR;
   if (!state->bodyStarted && !StartBody(*state)) return CURL_WRITEFUNC_ERROR;
   const size_t bytes = size * nmemb;
+  if (ReceivePacer* pacer = state->request->pacer) {
+    // Not reading holds the sender back too: its window fills and it waits for us.
+    std::this_thread::sleep_for(pacer->Take(bytes, ReceivePacer::Clock::now()));
+  }
   return (*state->write)(data, bytes) ? bytes : 0;
+}
+
+// The configured file joins what libcurl already trusts (the system's bundle, or the one
+// CURL_CA_BUNDLE names) instead of replacing it, as CURLOPT_CAINFO would.
+CURLcode AddExtraAuthorities(CURL*, void* sslContext, void* userdata) {
+  const auto* state = static_cast<const TransferState*>(userdata);
+  const std::filesystem::path& file = state->request->network.extraAuthorities;
+  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+  if (store && X509_STORE_load_file(store, file.string().c_str()) == 1) return CURLE_OK;
+  WriteLog("证书文件" + file.string() + "无法读取");
+  return CURLE_SSL_CACERT_BADFILE;
+}
+
+// The most one read hands over at once while a limit holds: about an eighth of a second of it,
+// so a small limit paces in small steps and a cancel is seen soon.
+long PacedBufferSize(const ReceivePacer& pacer) {
+  return static_cast<long>(
+      std::clamp<std::int64_t>(pacer.BytesPerSecond() / 8, 1024, CURL_MAX_WRITE_SIZE));
 }
 
 // libcurl calls it about once a second even while nothing arrives (connecting included), so a
@@ -127,6 +156,19 @@ bool SetUpTransfer(CURL* curl, const HttpRequest& request, TransferState& state,
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   if (const char* caFile = std::getenv("CURL_CA_BUNDLE"); caFile && *caFile) {
     curl_easy_setopt(curl, CURLOPT_CAINFO, caFile);
+  }
+  if (!request.network.extraAuthorities.empty()) {
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, AddExtraAuthorities);
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &state);
+  }
+  if (!request.network.proxy.empty()) {
+    // The configured proxy carries every request: the environment's exceptions are the
+    // environment's, like its proxy.
+    curl_easy_setopt(curl, CURLOPT_PROXY, request.network.proxy.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
+  }
+  if (request.pacer && request.pacer->Limited()) {
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, PacedBufferSize(*request.pacer));
   }
   if (request.kind != RequestKind::TokenByPassword) {
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);

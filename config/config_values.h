@@ -46,9 +46,17 @@ struct ConfigValues {
   // Each file waits one round trip before its first byte; with a dozen under way, files of a few
   // hundred KB keep a 50 MB/s link with 30 ms round trips busy, and more gain next to nothing.
   std::int32_t connections = 12;
+  // How many KB/s (of 1024 bytes) all files of one update, or the offline package, may take
+  // together; 0 takes what the link gives.
+  std::int32_t max_kbps = 0;
   // Section NETWORK: how long one exchange with a small answer (sign-in, developer info, update
   // check, download addresses, package information) may last in all, connecting included.
   std::int32_t request_timeout_seconds = 120;
+  // A libcurl proxy URL for every request; empty takes the environment's (https_proxy …), which
+  // a program started by the desktop's autostart does not have.
+  std::string proxy;
+  // A PEM file of authorities trusted besides the system's (a company that inspects TLS).
+  std::string ca_file;
   // Section INSTALL: 1 keeps the files an update replaces or removes beside the installation, so
   // one command brings the previous build back; 0 keeps nothing.
   std::int32_t keep_previous = 1;
@@ -75,9 +83,9 @@ struct ConfigKey {
   std::string_view builtIn;
 };
 
-// The eighteen keys of [BASIC], then the four of [BACKGROUND_CHECK], the one of [DOWNLOAD], the
-// one of [NETWORK] and the one of [INSTALL], in the order they are written to the file.
-inline constexpr std::size_t kConfigKeyCount = 25;
+// The eighteen keys of [BASIC], then the four of [BACKGROUND_CHECK], the two of [DOWNLOAD], the
+// three of [NETWORK] and the one of [INSTALL], in the order they are written to the file.
+inline constexpr std::size_t kConfigKeyCount = 28;
 const std::array<ConfigKey, kConfigKeyCount>& ConfigKeys();
 // How the command line names a key: its name in [BASIC], "SECTION.name" elsewhere.
 std::string ConfigKeyPath(const ConfigKey& key);

@@ -4,6 +4,8 @@
 
 #include "account/answer_deadline.h"
 #include "account/http_request.h"
+#include "account/network_settings.h"
+#include "account/receive_pacer.h"
 #include "core/log.h"
 #include "core/translator.h"
 #include "offline/disk_space.h"
@@ -91,6 +93,7 @@ ResultCode OfflineDownloadTask::FetchPackageInfo(const OfflineDownloadEnvironmen
   request.cookieJar = env.cookieFile;
   request.progress = [this](std::int64_t, std::int64_t) { return !Abandoned(); };
   request.deadline = AnswerDeadline(env.store.Values());
+  request.network = ConfiguredNetwork(env.store.Values());
   std::string answer;
   if (ResultCode r = PerformPackageInfoRequest(request, answer); r != ResultOk) return r;
   return ParsePackageInfo(answer, package_);
@@ -138,6 +141,10 @@ ResultCode OfflineDownloadTask::FetchPackage(const OfflineDownloadEnvironment& e
   request.kind = RequestKind::OfflinePackageDownload;
   request.url = EscapeUriPath(package_.uri) + "?accessToken=" + token;
   request.cookieFile = env.cookieFile;
+  const ConfigValues config = env.store.Values();
+  request.network = ConfiguredNetwork(config);
+  ReceivePacer pacer = ReceivePacer::FromKilobytes(config.max_kbps);
+  request.pacer = &pacer;
   // A line only when the percentage changes: the dialog shows the same, and a fast transfer
   // does not wait on the window thousands of times.
   request.progress = [this, &env, &partial, lastPercent = -1](std::int64_t now,

@@ -11,7 +11,8 @@ _devbench_cli() {
     upload_need_update_file_info_url download_offline_package_url vq_download_url deveoper_name
     developer_id access_token refresh_token access_token_end_time BACKGROUND_CHECK.enabled
     BACKGROUND_CHECK.first_check_seconds BACKGROUND_CHECK.interval_seconds DOWNLOAD.connections
-    NETWORK.request_timeout_seconds INSTALL.keep_previous"
+    DOWNLOAD.max_kbps NETWORK.request_timeout_seconds NETWORK.proxy NETWORK.ca_file
+    INSTALL.keep_previous"
 
   # The words typed so far, without the switches and the version after --sdk-version, tell
   # which command and which of its arguments this is.

@@ -8,6 +8,7 @@
 #include "account/answer_deadline.h"
 #include "account/http_request.h"
 #include "account/json_text.h"
+#include "account/network_settings.h"
 #include "core/log.h"
 #include "core/translator.h"
 #include "platform/path_equality.h"
@@ -142,6 +143,7 @@ ResultCode UploadDifference(const UpdateEnvironment& env, UpdateContext& context
   request.cookieFile = env.cookieFile;
   request.cancel = env.abortTransfer;
   request.deadline = AnswerDeadline(env.store.Values());
+  request.network = ConfiguredNetwork(env.store.Values());
   std::string answer;
   int curlCode = CURLE_OK;
   const ResultCode result = PerformTextRequest(request, answer, &curlCode);

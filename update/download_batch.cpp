@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "account/network_settings.h"
 #include "core/log.h"
 #include "core/translator.h"
 #include "update/digest_match.h"
@@ -27,6 +28,8 @@ DownloadBatch::DownloadBatch(const UpdateEnvironment& env, UpdateContext& contex
       context_(context),
       token_(std::move(token)),
       connections_(static_cast<std::size_t>(std::max(connections, 1))),
+      network_(ConfiguredNetwork(env.store.Values())),
+      pacer_(ReceivePacer::FromKilobytes(env.store.Values().max_kbps)),
       pool_(static_cast<int>(connections_)) {
   for (const FileEntry& entry : context_.files) total_ += entry.NeedsDownload() ? 1 : 0;
 }
@@ -112,6 +115,8 @@ bool DownloadBatch::StartFile(std::size_t index, bool resume) {
   request.kind = RequestKind::UpdateFileDownload;
   request.url = EscapeUriPath(entry.uri) + "?accessToken=" + token_;
   request.cookieFile = env_.cookieFile;
+  request.network = network_;
+  request.pacer = &pacer_;
   request.progress = ProgressReporter(*file);
   const WriteFunction store = file->partial.Attach(request);
   if (request.resumeFrom) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "account/http_transfer_pool.h"
+#include "account/receive_pacer.h"
 #include "update/update_context.h"
 #include "update/update_environment.h"
 
@@ -62,6 +63,9 @@ class DownloadBatch {
   bool cancelled_ = false;
   std::optional<Failure> failure_;  // the earliest in list order so far
   std::map<std::size_t, std::unique_ptr<ActiveFile>> active_;
+  const NetworkSettings network_;
+  // [DOWNLOAD] max_kbps, shared by every transfer of the pool.
+  ReceivePacer pacer_;
   // Declared last, so that its transfers end before the files they write into go.
   HttpTransferPool pool_;
 };

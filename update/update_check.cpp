@@ -5,6 +5,7 @@
 #include "account/answer_deadline.h"
 #include "account/http_request.h"
 #include "account/json_text.h"
+#include "account/network_settings.h"
 #include "core/translator.h"
 #include "util/ascii_case.h"
 
@@ -83,6 +84,7 @@ void CheckForUpdate(const UpdateEnvironment& env, UpdateContext& context) {
     request.cookieJar = env.cookieFile;
     request.cancel = env.abortTransfer;
     request.deadline = AnswerDeadline(config);
+    request.network = ConfiguredNetwork(config);
     std::string answer;
     int curlCode = CURLE_OK;
     result = PerformTextRequest(request, answer, &curlCode);

@@ -157,7 +157,10 @@ TEST_P(TrayExitTest, EndsTheProcessAndSavesTheConfiguration) {
       "interval_seconds",
       "skipped_version",
       "connections",
+      "max_kbps",
       "request_timeout_seconds",
+      "proxy",
+      "ca_file",
       "keep_previous",
   };
   EXPECT_EQ(KeysOfIniFile(ConfigFile()), saveOrder);

@@ -453,6 +453,16 @@ TEST_F(CliTest, ConfigKeysAndUsage) {
   EXPECT_NE(ini.find("install_path="), std::string::npos);
   EXPECT_NE(ini.find("access_token_end_time=0"), std::string::npos);
   EXPECT_NE(ini.find("[BACKGROUND_CHECK]\r\nenabled=0\r\n"), std::string::npos) << ini;
+
+  // The network settings of the tray program, set from a terminal. A proxy's password stays out
+  // of the listing, as the tokens do.
+  const std::string proxy = "http://user:secret@proxy.example:3128";
+  EXPECT_EQ(Cli("config set DOWNLOAD.max_kbps 2000").exitCode, 0);
+  EXPECT_EQ(Cli("config set NETWORK.proxy " + proxy).exitCode, 0);
+  EXPECT_EQ(Cli("config get NETWORK.proxy").output, proxy + "\n");
+  const std::string listing = Cli("config get").output;
+  EXPECT_NE(listing.find("\nDOWNLOAD.max_kbps=2000\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("\nNETWORK.proxy=<hidden>\n"), std::string::npos) << listing;
 }
 
 TEST_F(CliTest, StatusRollbackAndAStartThatUndoesAKilledCopy) {

@@ -144,6 +144,16 @@ TEST_F(ParallelDownloadTest, EveryProgressLineLandsInItsOwnFilesRow) {
   }
 }
 
+TEST_F(ParallelDownloadTest, ALimitedUpdateInstallsEveryFileWhole) {
+  // About a second at 1000 KB/s for the build's 1 MB; how fast is the benchmark's business.
+  store_.Modify([](ConfigValues& v) { v.max_kbps = 1000; });
+  UpdateContext context;
+  ASSERT_EQ(CheckAndUpdate(context), ResultOk) << context.updateFailText;
+  for (int i = 0; i < kFiles; ++i) {
+    EXPECT_EQ(ReadFileBytes(Installed(i)), ReadFileBytes(Served(i))) << FileName(i);
+  }
+}
+
 TEST_F(ParallelDownloadTest, AFailedFileStopsTheOtherTransfersAndNothingIsInstalled) {
   // File 3 trickles in a byte a second; file 4 fails at once. The update cannot succeed any
   // more, so it ends on file 4's failure instead of waiting for file 3, whose part file stays.

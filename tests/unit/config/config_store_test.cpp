@@ -45,8 +45,11 @@ constexpr const char* kSaveOrder[] = {"[BASIC]",
                                       "skipped_version",
                                       "[DOWNLOAD]",
                                       "connections",
+                                      "max_kbps",
                                       "[NETWORK]",
                                       "request_timeout_seconds",
+                                      "proxy",
+                                      "ca_file",
                                       "[INSTALL]",
                                       "keep_previous"};
 
@@ -174,11 +177,12 @@ TEST_F(ConfigStoreTest, BackgroundCheckKeysLiveInTheirOwnSection) {
   const std::string text = ReadFileBytes(File());
   const std::size_t section = text.find("[BACKGROUND_CHECK]\r\n");
   ASSERT_NE(section, std::string::npos) << text;
-  EXPECT_EQ(text.substr(section),
-            "[BACKGROUND_CHECK]\r\nfirst_check_seconds=7\r\nenabled=0\r\ninterval_seconds=86400\r\n"
-            "skipped_version=\r\n"
-            "[DOWNLOAD]\r\nconnections=12\r\n[NETWORK]\r\nrequest_timeout_seconds=120\r\n"
-            "[INSTALL]\r\nkeep_previous=1\r\n");
+  EXPECT_EQ(
+      text.substr(section),
+      "[BACKGROUND_CHECK]\r\nfirst_check_seconds=7\r\nenabled=0\r\ninterval_seconds=86400\r\n"
+      "skipped_version=\r\n"
+      "[DOWNLOAD]\r\nconnections=12\r\nmax_kbps=0\r\n[NETWORK]\r\n"
+      "request_timeout_seconds=120\r\nproxy=\r\nca_file=\r\n[INSTALL]\r\nkeep_previous=1\r\n");
   EXPECT_TRUE(text.starts_with("[BASIC]\r\nenabled=0\r\ninterval_seconds=5\r\n")) << text;
   std::vector<std::string> basic = KeysInFile(text.substr(0, section));
   // "[BASIC]", the two lines that were there, then the eighteen keys.
