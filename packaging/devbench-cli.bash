@@ -10,7 +10,8 @@ _devbench_cli() {
     client_id login_url query_developer_info_url check_sdk_update_url
     upload_need_update_file_info_url download_offline_package_url vq_download_url deveoper_name
     developer_id access_token refresh_token access_token_end_time BACKGROUND_CHECK.enabled
-    BACKGROUND_CHECK.first_check_seconds BACKGROUND_CHECK.interval_seconds DOWNLOAD.connections
+    BACKGROUND_CHECK.first_check_seconds BACKGROUND_CHECK.interval_seconds
+    BACKGROUND_CHECK.skipped_version DOWNLOAD.connections
     DOWNLOAD.max_kbps NETWORK.request_timeout_seconds NETWORK.proxy NETWORK.ca_file
     INSTALL.keep_previous"
 

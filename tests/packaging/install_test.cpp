@@ -180,7 +180,8 @@ TEST_F(InstallTest, CompletionOffersWhatFitsWhereTheCursorIs) {
   } cases[] = {
       {"devbench-cli ",
        "check\nconfig\nlogin\nlogout\noffline-download\noffline-import\noffline-verify\nrepair\n"
-       "update\nverify\nwhoami\n"},
+       "rollback\nstatus\nupdate\nverify\nwhoami\n"},
+      {"devbench-cli update --", "--dry-run\n--help\n--json\n--sdk-version\n"},
       {"devbench-cli off", "offline-download\noffline-import\noffline-verify\n"},
       {"devbench-cli repair --", "--from\n--help\n--json\n--update\n--yes\n"},
       {"devbench-cli --json up", "update\n"},
