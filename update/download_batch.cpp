@@ -81,13 +81,9 @@ void DownloadBatch::FillPool() {
 // A copy that an earlier attempt completed: under the file's own name, or still under its part
 // name when that attempt stopped after the last byte but before the rename.
 bool DownloadBatch::TakeCachedCopy(const FileEntry& entry) const {
-  std::error_code ec;
-  if (std::filesystem::is_regular_file(entry.tempPath, ec) &&
-      DigestMatches(FileMd5Hex(entry.tempPath), entry.hash)) {
-    return true;
-  }
-  const PartialDownload partial(entry.tempPath, entry.hash);
-  return DigestMatches(FileMd5Hex(partial.PartPath()), entry.hash) && !partial.Commit();
+  const std::optional<std::filesystem::path> copy = CompletedCopy(entry.tempPath, entry.hash);
+  if (!copy) return false;
+  return *copy == entry.tempPath || !PartialDownload(entry.tempPath, entry.hash).Commit();
 }
 
 void DownloadBatch::RemoveStalePartFiles() const {

@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "platform/path_equality.h"
+#include "update/digest_match.h"
 #include "util/ascii_case.h"
+#include "util/md5.h"
 
 namespace devbench {
 namespace {
@@ -37,6 +39,17 @@ std::optional<std::pair<std::string, std::string>> SplitPartName(const std::stri
 }
 
 }  // namespace
+
+std::optional<std::filesystem::path> CompletedCopy(const std::filesystem::path& target,
+                                                   std::string_view digest) {
+  for (const std::filesystem::path& file : {target, PartialDownload(target, digest).PartPath()}) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(file, ec) && DigestMatches(FileMd5Hex(file), digest)) {
+      return file;
+    }
+  }
+  return std::nullopt;
+}
 
 void RemoveStaleParts(const std::vector<PartTarget>& targets) {
   // folder -> the file names to fetch there (as the file system compares them) -> digest

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -62,6 +63,12 @@ class PartialDownload {
   bool storing_ = false;
   std::error_code writeError_;
 };
+
+// Where an earlier attempt left the whole content of `target` with `digest`: under the target's
+// own name, or under its part name when that attempt stopped after the last byte but before the
+// rename. Nothing when neither holds it.
+std::optional<std::filesystem::path> CompletedCopy(const std::filesystem::path& target,
+                                                   std::string_view digest);
 
 // A file about to be fetched, with the digest of the content it is fetched for.
 struct PartTarget {

@@ -4,28 +4,22 @@
 
 #include "core/translator.h"
 #include "update/difference.h"
-#include "update/digest_match.h"
 #include "update/download.h"
 #include "update/install.h"
 #include "update/partial_download.h"
 #include "update/run_update.h"
-#include "util/md5.h"
 
 namespace devbench {
 namespace {
 
-// Whole in the download folder: under its own name, or under its part name when a transfer got
-// every byte but stopped before the rename. Only looked at; the download would take it.
+// Whole in the download folder, where the download would take it from.
 bool IsCached(const FileEntry& entry, std::uint64_t& bytes) {
-  for (const std::filesystem::path& file :
-       {entry.tempPath, PartialDownload(entry.tempPath, entry.hash).PartPath()}) {
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(file, ec) && DigestMatches(FileMd5Hex(file), entry.hash)) {
-      bytes += std::filesystem::file_size(file, ec);
-      return true;
-    }
-  }
-  return false;
+  const std::optional<std::filesystem::path> copy = CompletedCopy(entry.tempPath, entry.hash);
+  if (!copy) return false;
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(*copy, ec);
+  if (!ec) bytes += size;
+  return true;
 }
 
 bool SetupWouldRun(const UpdateEnvironment& env, const UpdateContext& context) {
