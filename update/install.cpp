@@ -198,8 +198,11 @@ ResultCode SelfUpdate(const UpdateEnvironment& env, UpdateContext& context) {
   if (!std::filesystem::exists(updater, ec)) {
     updater = self->installPath.parent_path() / "devbench_updater.exe";
   }
-  if (env.releaseSingleInstance) env.releaseSingleInstance();
-  if (!platform::StartProgram(updater, "")) {
+  // An updater that is not there cannot be started: this program keeps running, so it keeps its
+  // single-instance lock as well.
+  const bool present = std::filesystem::is_regular_file(updater, ec);
+  if (present && env.releaseSingleInstance) env.releaseSingleInstance();
+  if (!present || !platform::StartProgram(updater, "")) {
     // The program was not replaced: the update has not finished, and says so.
     WriteLog(updater.string() + "启动失败");
     ForgetUninstalledSelf(env, context, *self);
