@@ -215,12 +215,18 @@ void UndoFailedCopy(const UpdateEnvironment& env) {
 void RecoverInstallationAtStart(CConfigStore& store) {
   const ConfigValues values = store.Values();
   if (values.install_path.empty()) return;
-  const UpdateLock lock(DefaultDownloadFolder());
-  if (lock.Busy()) return;
   const std::filesystem::path installFolder = InstallFolderPath(values.install_path);
   const bool keep = values.keep_previous != 0;
-  RecoverUnfinishedCopy(installFolder, keep);
+  // Nearly every start finds nothing to do, and learns so from a look at two names, without the
+  // update lock.
   std::error_code ec;
+  if (!std::filesystem::exists(JournalFile(installFolder), ec) &&
+      (keep || !std::filesystem::exists(KeptBuildRoot(installFolder), ec))) {
+    return;
+  }
+  const UpdateLock lock(DefaultDownloadFolder());
+  if (lock.Busy()) return;
+  RecoverUnfinishedCopy(installFolder, keep);
   if (!keep) std::filesystem::remove_all(KeptBuildRoot(installFolder), ec);
 }
 
