@@ -1,13 +1,26 @@
 #include "account/cloud_account.h"
 
 #include "account/account_answers.h"
+#include "account/answer_deadline.h"
 #include "account/http_request.h"
+#include "account/network_settings.h"
 
 namespace devbench {
 
 CloudAccount::CloudAccount(CConfigStore& store, const Clock& clock, MessageSink* frame,
-                           Prompts* prompts)
-    : store_(store), clock_(clock), frame_(frame), prompts_(prompts) {}
+                           Prompts* prompts, const std::atomic<bool>* cancel)
+    : store_(store), clock_(clock), frame_(frame), prompts_(prompts), cancel_(cancel) {}
+
+HttpRequest CloudAccount::Request(RequestKind kind, std::string url) const {
+  HttpRequest request;
+  request.kind = kind;
+  request.url = std::move(url);
+  request.cancel = cancel_;
+  const ConfigValues config = store_.Values();
+  request.deadline = AnswerDeadline(config);
+  request.network = ConfiguredNetwork(config);
+  return request;
+}
 
 ResultCode CloudAccount::RequestToken(const std::string& name, const std::string& password,
                                       DeveloperIdentity& target) const {
@@ -26,9 +39,7 @@ ResultCode CloudAccount::RefreshToken(const std::string& refreshToken,
 ResultCode CloudAccount::GrantToken(RequestKind kind, std::string body,
                                     DeveloperIdentity& target) const {
   const ConfigValues config = store_.Values();
-  HttpRequest request;
-  request.kind = kind;
-  request.url = config.login_url;
+  HttpRequest request = Request(kind, config.login_url);
   request.body = std::move(body);
   request.authorization = "Basic " + config.client_id;
   std::string answer;
@@ -39,9 +50,8 @@ ResultCode CloudAccount::GrantToken(RequestKind kind, std::string body,
 
 ResultCode CloudAccount::QueryDeveloperId(const std::string& accessToken,
                                           DeveloperIdentity& target) const {
-  HttpRequest request;
-  request.kind = RequestKind::DeveloperInfo;
-  request.url = store_.Values().query_developer_info_url;
+  HttpRequest request =
+      Request(RequestKind::DeveloperInfo, store_.Values().query_developer_info_url);
   request.authorization = "Bearer " + accessToken;
   std::string body;
   const ResultCode result = PerformTextRequest(request, body);
@@ -49,28 +59,43 @@ ResultCode CloudAccount::QueryDeveloperId(const std::string& accessToken,
   return ParseDeveloperInfoAnswer(body, target);
 }
 
-ResultCode CloudAccount::GetValidAccessToken(std::string& token) const {
-  const DeveloperIdentity stored = store_.GetDeveloperIdentity();
+bool CloudAccount::TakeUnexpired(const DeveloperIdentity& identity, std::string& token) const {
   // An end time equal to now already counts as expired.
-  if (clock_.Now() < static_cast<std::int64_t>(stored.accessTokenEndTime)) {
-    token = stored.accessToken;
-    return ResultOk;
-  }
+  if (clock_.Now() >= static_cast<std::int64_t>(identity.accessTokenEndTime)) return false;
+  token = identity.accessToken;
+  return true;
+}
+
+ResultCode CloudAccount::GetValidAccessToken(std::string& token) const {
+  // Another process may have renewed the tokens or signed out since we last looked: its tokens
+  // are the developer's, and ours may be spent.
+  store_.Reload();
+  const DeveloperIdentity stored = store_.GetDeveloperIdentity();
+  if (TakeUnexpired(stored, token)) return ResultOk;
 
   DeveloperIdentity renewed;
-  const ResultCode refreshed = RefreshToken(stored.refreshToken, renewed);
+  ResultCode refreshed = RefreshToken(stored.refreshToken, renewed);
   if (refreshed == ResultOk) {
-    store_.Modify([&](ConfigValues& v) {
+    // The renewal is stored only over the refresh token it spent: a sign-out or renewal that
+    // another process saved meanwhile stands. A failed save is logged; the renewed token still
+    // serves this request, and the next save that the user asked for reports the failure.
+    bool spentIsStored = false;
+    store_.ModifyAndSave([&](ConfigValues& v) {
+      spentIsStored = v.refresh_token == stored.refreshToken;
+      if (!spentIsStored) return;
       v.access_token = renewed.accessToken;
       v.refresh_token = renewed.refreshToken;
       v.access_token_end_time = renewed.accessTokenEndTime;
     });
-    // A failed save is logged; the renewed token still serves this request, and the next save
-    // that the user asked for reports the failure.
-    store_.Save();
-    token = renewed.accessToken;
-    return ResultOk;
+    if (spentIsStored) {
+      token = renewed.accessToken;
+      return ResultOk;
+    }
+    if (TakeUnexpired(store_.GetDeveloperIdentity(), token)) return ResultOk;
+    refreshed = ResultInvalidGrant;
   }
+  // Asking somebody who just pressed Ctrl+C for a password would ignore what they asked for.
+  if (Cancelled()) return refreshed;
   // Without network but with a token on record the caller reports the network failure; asking
   // the developer to sign in again would not help.
   if ((refreshed == ResultHostUnresolved || refreshed == ResultConnectFailed) &&

@@ -112,7 +112,8 @@ ResultCode HttpSession::Perform(const HttpRequest& request, const WriteFunction&
   state.write = &write;
   HeaderList headers;
   if (!SetUpTransfer(curl, request, state, headers)) return ResultFailed;
-  const CURLcode code = curl_easy_perform(curl);
+  CURLcode code = curl_easy_perform(curl);
+  if (state.deadlinePassed) code = CURLE_COULDNT_CONNECT;
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   if (transferCode) *transferCode = code;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -48,6 +50,14 @@ struct ResponseStart {
 // with nothing stored.
 using BodyStartFunction = std::function<bool(const ResponseStart& start)>;
 
+class ReceivePacer;
+
+// Where requests go and whom they trust besides the system's authorities.
+struct NetworkSettings {
+  std::string proxy;  // a libcurl proxy URL; empty takes the environment's, as the curl tool does
+  std::filesystem::path extraAuthorities;  // a PEM file of authorities trusted as well
+};
+
 struct HttpRequest {
   RequestKind kind = RequestKind::TokenByPassword;
   std::string url;
@@ -60,6 +70,16 @@ struct HttpRequest {
   // A download that continues a partial file asks for the bytes from here on; the server may
   // still answer with the whole file (200).
   std::optional<std::int64_t> resumeFrom;
+  // The transfer is abandoned as soon as this is set (Ctrl+C at the terminal); it then ends as
+  // a failed one. Null: only `progress` can abandon it.
+  const std::atomic<bool>* cancel = nullptr;
+  // How long the whole exchange may last, connecting included; zero for no limit. Small answers
+  // have one, so that a server sending a byte now and then cannot hold a worker for ever.
+  std::chrono::seconds deadline{0};
+  NetworkSettings network;
+  // The bandwidth limit this transfer shares with the others of its update or download; null
+  // for none. It must outlive the transfer.
+  ReceivePacer* pacer = nullptr;
 };
 
 // Makes libcurl ready for the whole process. Called once at start-up, before any worker exists;
@@ -77,7 +97,8 @@ class HttpSession {
   // A request whose answer is text: the body is collected whatever the HTTP status. An answer
   // beyond a few MiB is abandoned as unusable (ResultBadResponse) instead of being kept.
   // `transferCode`, when given, receives libcurl's own result for callers that word
-  // particular failures themselves.
+  // particular failures themselves. A request that ran past its deadline counts as one that
+  // could not connect (CURLE_COULDNT_CONNECT): to the user both are a network timeout.
   ResultCode FetchText(const HttpRequest& request, std::string& body, int* transferCode = nullptr);
   // A download: success needs HTTP status 200, or 206 for a resumed one.
   ResultCode Download(const HttpRequest& request, const WriteFunction& write);

@@ -32,7 +32,8 @@ BackgroundUpdateCheck::BackgroundUpdateCheck(CConfigStore& store, QSystemTrayIco
                                              Hooks hooks)
     : store_(store),
       hooks_(std::move(hooks)),
-      notification_(std::make_unique<DesktopNotification>(trayIcon, hooks_.openUpdatePage)) {
+      notification_(std::make_unique<DesktopNotification>(trayIcon, hooks_.openUpdatePage,
+                                                          [this] { SkipAnnouncedBuild(); })) {
   timer_.setSingleShot(true);
   connect(&timer_, &QTimer::timeout, this, &BackgroundUpdateCheck::Tick);
 }
@@ -44,8 +45,10 @@ void BackgroundUpdateCheck::Start() {
 }
 
 void BackgroundUpdateCheck::Tick() {
+  // Read each time, from the file, so that the settings take effect without a restart, whichever
+  // program made them.
+  store_.Reload();
   const ConfigValues values = store_.Values();
-  // Read each time, so that the settings take effect without a restart.
   timer_.start(Interval(values.check_interval_seconds, ConfigValues{}.check_interval_seconds));
   // The check before has not ended (a stalled service): this one is not needed.
   if (running_) return;
@@ -69,12 +72,21 @@ void BackgroundUpdateCheck::Tick() {
 
 void BackgroundUpdateCheck::Finished(const BackgroundCheckOutcome& outcome) {
   running_ = false;
-  if (outcome.kind != BackgroundCheckOutcome::Kind::Offered || outcome.version == announced_) {
+  if (outcome.kind != BackgroundCheckOutcome::Kind::Offered || outcome.version == announced_ ||
+      outcome.version == store_.Values().skipped_version) {
     return;
   }
   announced_ = outcome.version;
   notification_->Show(ToQ(Tr("开发者工具盒")),
                       ToQ(FormatText(Tr("发现新版本%s，点击查看"), {outcome.version})));
+}
+
+// The user asked not to hear about this build again; a later one is announced as usual.
+void BackgroundUpdateCheck::SkipAnnouncedBuild() {
+  if (const std::error_code error =
+          store_.ModifyAndSave([this](ConfigValues& v) { v.skipped_version = announced_; })) {
+    WriteLog("后台检查更新：无法记住跳过的版本", error);
+  }
 }
 
 }  // namespace devbench

@@ -40,6 +40,7 @@ class BackgroundUpdateCheck : public QObject {
  private:
   void Tick();
   void Finished(const BackgroundCheckOutcome& outcome);
+  void SkipAnnouncedBuild();
 
   CConfigStore& store_;
   Hooks hooks_;

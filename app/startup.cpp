@@ -18,6 +18,7 @@
 #include "platform/single_instance.h"
 #include "ui/look.h"
 #include "ui/message_box.h"
+#include "update/copy_journal.h"
 
 namespace devbench {
 namespace {
@@ -40,20 +41,37 @@ void ShowStartNotice(StartNotice notice) {
   }
 }
 
-// A program restarting itself (a new language, an elevated restart, the updater) starts us while
-// it is still ending: give it a moment to let go of the lock before taking the second-instance
-// path. A first start takes the lock at once.
-platform::InstanceLock TakeSingleInstanceLock() {
+// Waits a moment for a lock that a program restarting itself (a new language, an elevated
+// restart) may still hold while it ends.
+platform::InstanceLock WaitForEndingInstance() {
   const auto deadline = std::chrono::steady_clock::now() + kRestartGrace;
   for (;;) {
+    std::this_thread::sleep_for(kLockRetry);
     const platform::InstanceLock lock =
         platform::AcquireSingleInstanceLock(platform::SingleInstanceLockFile());
     if (lock != platform::InstanceLock::HeldElsewhere ||
         std::chrono::steady_clock::now() >= deadline) {
       return lock;
     }
-    std::this_thread::sleep_for(kLockRetry);
   }
+}
+
+// True when this process is to run as the first instance. A running instance answers on its
+// socket at once, so a second start hands over without waiting; only when nobody answers may the
+// holder be ending, and the lock is waited for. An ending instance never answers: it stops
+// listening before it lets go of the lock.
+bool BecomeFirstInstance() {
+  if (platform::AcquireSingleInstanceLock(platform::SingleInstanceLockFile()) !=
+      platform::InstanceLock::HeldElsewhere) {
+    return true;
+  }
+  const std::filesystem::path socket = platform::FrameSocketPath();
+  if (platform::SendToRunningInstance(socket, "activate", kHandOverTimeout)) return false;
+  if (WaitForEndingInstance() != platform::InstanceLock::HeldElsewhere) return true;
+  // Still held: the running instance may have been starting and listens by now; if nobody
+  // listens still, we end silently.
+  platform::SendToRunningInstance(socket, "activate", kHandOverTimeout);
+  return false;
 }
 
 // Programs started later without a working folder inherit this one; when the folder is missing,
@@ -73,11 +91,7 @@ int RunNormalStart(const std::vector<std::string>& words, const char* programPat
   WriteLog(std::string(96, '*'));
   WriteLog(platform::DescribeSetup(platform::ResolveSetup()));
 
-  if (TakeSingleInstanceLock() == platform::InstanceLock::HeldElsewhere) {
-    // Nobody listening (the running instance is still starting, or ending) ends us silently.
-    platform::SendToRunningInstance(platform::FrameSocketPath(), "activate", kHandOverTimeout);
-    return 0;
-  }
+  if (!BecomeFirstInstance()) return 0;
 
   // Qt sees only the program name: the command line carries our switches and nothing for Qt.
   int qtArgc = 1;
@@ -88,6 +102,9 @@ int RunNormalStart(const std::vector<std::string>& words, const char* programPat
   ApplyProgramFont();
   EnterProgramFolder();
   InstallTranslator(CConfigStore::Instance().Values().language_index);
+  // An update, import or rollback that was killed half-way is undone before the installation is
+  // shown or touched.
+  RecoverInstallationAtStart(CConfigStore::Instance());
 
   CMainFrameWork& frame = CMainFrameWork::Instance();
   frame.Initialise();

@@ -54,4 +54,5 @@ echo "reference (curl -K one connection + md5sum + cp): ${ref_s} s"
 echo "devbench update, progress kept:  ${ours_s} s (best of 3), peak $(field peak_mb "$with") MB, $(field progress_lines "$with") progress lines"
 echo "devbench update, progress ignored: ${silent_s} s (best of 3)"
 awk -v o="$ours_s" -v r="$ref_s" -v s="$silent_s" -v p="$(field peak_mb "$with")" \
-  'BEGIN { printf "update-install ratio=%.2f peak_mb=%.1f progress_cost=%.3f\n", o / r, p, (o - s) / s }'
+  -v k="$(field kept_bytes "$with")" \
+  'BEGIN { printf "update-install ratio=%.2f peak_mb=%.1f progress_cost=%.3f kept_bytes=%d\n", o / r, p, (o - s) / s, k }'

@@ -1,6 +1,7 @@
 // Runs one whole update headless against a running simulator, as the update page would, and
 // prints what the benchmark scripts measure:
 //   seconds=<update time> peak_mb=<peak resident memory> progress_lines=<lines the window saw>
+//   kept_bytes=<what the build it replaced keeps beside the installation>
 // Usage: devbench_update_bench <config file> <install folder> <version> <progress|silent>
 // The configuration's service addresses must point at the simulator; CURL_CA_BUNDLE names its CA.
 #include <sys/resource.h>
@@ -11,6 +12,7 @@
 
 #include "account/http_request.h"
 #include "account/sign_in.h"
+#include "update/kept_build.h"
 #include "update/run_update.h"
 #include "update/update_check.h"
 
@@ -82,7 +84,9 @@ int main(int argc, char** argv) {
                  context.updateFailText.c_str());
     return 1;
   }
-  std::printf("seconds=%.3f peak_mb=%.1f progress_lines=%ld\n", seconds, PeakResidentMegabytes(),
-              window.progressLines);
+  const auto kept = FindKeptBuild(InstallFolderPath(argv[2]));
+  std::printf("seconds=%.3f peak_mb=%.1f progress_lines=%ld kept_bytes=%ju\n", seconds,
+              PeakResidentMegabytes(), window.progressLines,
+              static_cast<std::uintmax_t>(kept ? KeptBuildBytes(*kept) : 0));
   return 0;
 }

@@ -7,10 +7,15 @@ namespace devbench::cli {
 namespace {
 
 std::atomic<bool> interrupted{false};
+std::atomic<bool> abortNow{false};
 
-// Ctrl+C asks, it never kills: a command ends at a point where nothing is left half done. The
-// update and the offline download put handlers of their own in place while they run.
-void OnInterrupt() { interrupted.store(true); }
+// Ctrl+C asks, it never kills: a command ends at a point where nothing is left half done, and a
+// request under way is abandoned at once, as nothing depends on it yet. The update and the
+// offline download put handlers of their own in place while they run.
+void OnInterrupt() {
+  interrupted.store(true);
+  abortNow.store(true);
+}
 
 }  // namespace
 
@@ -28,12 +33,17 @@ int CliSession::SaveConfig() {
 }
 
 UpdateEnvironment CliSession::Environment(MessageSink& lines, const std::atomic<bool>* cancel) {
-  return {
+  UpdateEnvironment env{
       store, account, lines, nullptr, cancel, DefaultDownloadFolder(), DefaultUpdateCookieFile(),
       {}};
+  env.abortTransfer = &abortNow;
+  env.abandonWait = &abortNow;
+  return env;
 }
 
 std::atomic<bool>& InterruptFlag() { return interrupted; }
+
+std::atomic<bool>& AbortFlag() { return abortNow; }
 
 void HandleInterrupts() { platform::SetInterruptHandler(OnInterrupt); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,19 @@ struct CliOptions {
   bool yes = false;
   bool help = false;
   std::string sdkVersion;  // the version a first installation asks about
+  std::string from;        // repair: the offline package to take the files from
+  bool update = false;     // repair: update when the service offers another build
+  bool dryRun = false;     // update: say what would be done, and do nothing
 };
+
+// Set by Ctrl+C: the update stops between steps, a download is abandoned.
+std::atomic<bool>& InterruptFlag();
+// Set when whatever runs is to stop at once: every request of the account and the update service
+// watches it, and so does the update's wait for a program it started. Ctrl+C sets it outside the
+// update; inside, the second Ctrl+C does.
+std::atomic<bool>& AbortFlag();
+// From now on Ctrl+C sets the flag instead of ending the program.
+void HandleInterrupts();
 
 // What every sub-command works with: the same configuration, log and folders as devbench.
 struct CliSession {
@@ -28,7 +41,7 @@ struct CliSession {
         printer(options.json),
         store(store),
         prompts(printer, options.yes),
-        account(store) {
+        account(store, LocalClock(), nullptr, nullptr, &AbortFlag()) {
     prompts.SetAccount(&account);
     store.SetPrompts(&prompts);
   }
@@ -51,10 +64,10 @@ struct CliSession {
   CloudAccount account;
 };
 
-// Set by Ctrl+C: the update stops between steps, a download is abandoned.
-std::atomic<bool>& InterruptFlag();
-// From now on Ctrl+C sets the flag instead of ending the program.
-void HandleInterrupts();
+// Runs `work` (an update or a repair) with Ctrl+C handled as an update handles it: the first
+// stops it between steps, a second aborts a transfer or a wait for a program at once, and once
+// installing has begun it runs to its end.
+void WithUpdateInterrupts(UpdateEnvironment& env, const std::function<void()>& work);
 
 int RunLogin(CliSession& session);
 int RunLogout(CliSession& session);
@@ -64,5 +77,10 @@ int RunUpdate(CliSession& session);
 int RunConfig(CliSession& session);
 int RunOfflineDownload(CliSession& session);
 int RunOfflineImport(CliSession& session);
+int RunVerify(CliSession& session);
+int RunRepair(CliSession& session);
+int RunOfflineVerify(CliSession& session);
+int RunRollback(CliSession& session);
+int RunStatus(CliSession& session);
 
 }  // namespace devbench::cli

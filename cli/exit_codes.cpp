@@ -8,6 +8,8 @@ ExitCode ExitCodeFor(ResultCode result) {
       return kExitOk;
     case ResultNewVersion:
       return kExitNewVersion;
+    case ResultInstallationDamaged:
+      return kExitDamaged;
     case ResultHostUnresolved:
     case ResultConnectFailed:
       return kExitNetwork;

@@ -18,6 +18,7 @@ enum ExitCode : int {
   kExitCancelled = 8,      // Ctrl+C, or a question answered no
   kExitNeedsInput = 9,     // a question could not be asked: standard input is no terminal
   kExitNewVersion = 10,    // check: a new build is offered
+  kExitDamaged = 11,       // verify: files of the installation are missing, changed or unreadable
 };
 
 // The family of a result code.

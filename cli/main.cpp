@@ -10,6 +10,7 @@
 #include "core/crash_guard.h"
 #include "core/log.h"
 #include "core/translator.h"
+#include "update/copy_journal.h"
 
 namespace {
 
@@ -30,13 +31,29 @@ const Command kCommands[] = {
     {"whoami", RunWhoami, "whoami", "Shows the signed-in developer and identifier."},
     {"check", RunCheck, "check [--sdk-version V]",
      "Asks the update service for a new build; V is the version a first installation asks about."},
-    {"update", RunUpdate, "update [--sdk-version V]",
+    {"update", RunUpdate, "update [--sdk-version V] [--dry-run]",
      "Checks, then installs the offered build. Ctrl+C stops it between steps; a second Ctrl+C "
-     "aborts a download at once."},
+     "aborts a download, or stops waiting for a program the update runs, at once. --dry-run "
+     "only says what the update would fetch, replace, add, remove and run."},
     {"offline-download", RunOfflineDownload, "offline-download FILE",
      "Downloads the offline package into FILE and verifies it. Ctrl+C abandons it."},
     {"offline-import", RunOfflineImport, "offline-import FILE [--yes]",
      "Installs an offline package; --yes answers the overwrite question."},
+    {"verify", RunVerify, "verify",
+     "Checks every installed file against the installed manifest's digests and lists files no "
+     "entry names; exit 11 when something is damaged."},
+    {"repair", RunRepair, "repair [--yes] [--update] [--from FILE]",
+     "Verifies, then fetches only the damaged files again, from the update service or from the "
+     "offline package FILE; --update installs the offered build when it is another one. Ctrl+C "
+     "as in update."},
+    {"offline-verify", RunOfflineVerify, "offline-verify FILE",
+     "Checks an offline package where it lies (archive, entry names, every digest); exit 11 "
+     "when it would not import cleanly."},
+    {"status", RunStatus, "status",
+     "Shows the installed build and the previous build kept beside it, with its size."},
+    {"rollback", RunRollback, "rollback [--yes]",
+     "Goes back to the previous build; run again, it goes forward again. --yes answers the "
+     "question. Ctrl+C cannot stop it once it runs."},
     {"config", RunConfig, "config get [KEY] | config set KEY VALUE",
      "Reads or changes config.ini, the file devbench uses."},
 };
@@ -44,7 +61,10 @@ const Command kCommands[] = {
 const char* kExitCodes =
     "exit codes: 0 success, 1 failure, 2 usage, 3 network, 4 account, 5 service answer,\n"
     "            6 download or digest, 7 installation or a file we write, 8 cancelled, 9 input\n"
-    "            needed but no terminal, 10 (check) a new build is offered\n";
+    "            needed but no terminal, 10 (check, repair) a new build is offered,\n"
+    "            11 (verify, offline-verify) the installation or the package is damaged\n"
+    "rollback:   1 no previous build kept or another update running, 6 the kept build is\n"
+    "            damaged (the files are listed), 7 installing it failed (the copy is undone)\n";
 
 void PrintHelp(const Command* only) {
   std::printf("usage: devbench-cli [--json] COMMAND ...\n\n");
@@ -69,6 +89,12 @@ bool ParseOptions(int argc, char** argv, CliOptions& options) {
       options.help = true;
     } else if (word == "--sdk-version" && i + 1 < argc) {
       options.sdkVersion = argv[++i];
+    } else if (word == "--from" && i + 1 < argc) {
+      options.from = argv[++i];
+    } else if (word == "--update") {
+      options.update = true;
+    } else if (word == "--dry-run") {
+      options.dryRun = true;
     } else if (word.starts_with("--")) {
       std::fprintf(stderr, "unknown option %s\n", argv[i]);
       return false;
@@ -101,6 +127,8 @@ int main(int argc, char** argv) {
   InitHttpOnce();
   CConfigStore& store = CConfigStore::Instance();
   InstallTranslator(store.Values().language_index);
+  // An update, import or rollback that was killed half-way is undone before any command runs.
+  RecoverInstallationAtStart(store);
   HandleInterrupts();
   CliSession session(options, store);
   const int code = command->run(session);

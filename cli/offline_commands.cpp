@@ -30,9 +30,17 @@ class TaskLines : public MessageSink {
 
 std::atomic<OfflineDownloadTask*> runningDownload{nullptr};
 
+// A file named on the command line without a folder ("sdk.zip") is in the working directory.
+std::filesystem::path FileArgument(const std::string& argument) {
+  std::error_code ec;
+  std::filesystem::path file = std::filesystem::absolute(argument, ec);
+  return ec ? std::filesystem::path(argument) : file;
+}
+
 // Ctrl+C abandons the download as closing its dialog does: an atomic store, safe in a handler.
 void AbandonDownload() {
   InterruptFlag().store(true);
+  AbortFlag().store(true);  // a token renewal under way
   if (OfflineDownloadTask* task = runningDownload.load()) task->Abandon();
 }
 
@@ -43,7 +51,7 @@ int RunOfflineDownload(CliSession& session) {
     session.printer.Note("usage: devbench-cli offline-download FILE");
     return kExitUsage;
   }
-  const std::filesystem::path file = session.options.args[0];
+  const std::filesystem::path file = FileArgument(session.options.args[0]);
   if (const auto problem = CheckDownloadPath(file)) {
     session.printer.Result(ResultFailed, Tr(*problem));
     return kExitUsage;
@@ -81,13 +89,14 @@ int RunOfflineImport(CliSession& session) {
     return session.prompts.Unanswered() ? kExitNeedsInput : kExitCancelled;
   }
   const std::string installFolder = session.store.Values().install_path;
-  if (const auto problem = CheckImportInput(session.options.args[0], installFolder)) {
+  const std::filesystem::path package = FileArgument(session.options.args[0]);
+  if (const auto problem = CheckImportInput(package, installFolder)) {
     session.printer.Result(ResultFailed, Tr(*problem));
     return kExitUsage;
   }
   TaskLines lines(session.printer);
   const UpdateEnvironment env = session.Environment(lines, nullptr);
-  OfflineImportTask task(session.options.args[0], installFolder);
+  OfflineImportTask task(package, installFolder);
   RunOfflineImport(env, task);
   if (task.result != ResultOk) {
     session.printer.Result(task.result, lines.failText);

@@ -1,3 +1,4 @@
+#include "account/json_text.h"
 #include "cli/cli_session.h"
 #include "cli/exit_codes.h"
 #include "core/translator.h"
@@ -5,32 +6,35 @@
 #include "platform/terminal.h"
 #include "update/run_update.h"
 #include "update/update_check.h"
+#include "update/update_preview.h"
 #include "util/ascii_case.h"
 
 namespace devbench::cli {
 namespace {
 
-std::atomic<bool> abortTransfer{false};
 std::atomic<bool> installing{false};
 
 // The first Ctrl+C stops the update between steps. A second one aborts a transfer at once, as
-// nothing is installed while it fetches. Once installing has begun the update runs to its end:
-// half an installation would be worse than waiting.
+// nothing is installed while it fetches, and stops waiting for a program the update started.
+// Once installing has begun the update runs to its end: half an installation would be worse
+// than waiting.
 void OnUpdateInterrupt() {
-  if (installing.load()) {
-    InterruptFlag().store(true);
+  if (InterruptFlag().exchange(true)) {
+    AbortFlag().store(true);
+  } else if (installing.load()) {
     platform::WriteErrorFromSignalHandler(
-        "Installing: the update cannot be stopped now and runs to its end.\n");
-  } else if (!InterruptFlag().exchange(true)) {
-    platform::WriteErrorFromSignalHandler(
-        "The update stops after this step; press Ctrl+C again to abort a download at once.\n");
+        "Installing: the update cannot be stopped now and runs to its end; press Ctrl+C again to "
+        "stop waiting for a program it runs.\n");
   } else {
-    abortTransfer.store(true);
+    platform::WriteErrorFromSignalHandler(
+        "The update stops after this step; press Ctrl+C again to abort a download or stop "
+        "waiting for the uninstaller at once.\n");
   }
 }
 
-// Runs the check as the update page does and reports what it found.
-int Check(CliSession& session, const UpdateEnvironment& env, UpdateContext& context) {
+// Runs the check as the update page does and reports what it found. A preview stores nothing.
+int Check(CliSession& session, const UpdateEnvironment& env, UpdateContext& context,
+          bool store = true) {
   const std::string installed = session.store.Values().sdk_version;
   context.chosenSdkVersion = installed.empty() && !session.options.sdkVersion.empty()
                                  ? session.options.sdkVersion
@@ -46,7 +50,7 @@ int Check(CliSession& session, const UpdateEnvironment& env, UpdateContext& cont
       session.printer.Info(Tr("更新内容：") + context.changelog);
       // As on the update page: a build for another developer than the installed one is offered
       // on every check until it has been installed.
-      if (!EqualsIgnoringCase(session.store.Values().developer_id, context.developerId)) {
+      if (store && !EqualsIgnoringCase(session.store.Values().developer_id, context.developerId)) {
         session.printer.Info(Tr("恭喜您已由Demo开发者转为正式开发者，请更新正式SDK以继续使用！"));
         session.store.Modify([](ConfigValues& v) { v.force_update = 1; });
         if (const int code = session.SaveConfig(); code != kExitOk) return code;
@@ -55,6 +59,60 @@ int Check(CliSession& session, const UpdateEnvironment& env, UpdateContext& cont
     default:
       session.printer.Result(context.checkResult, context.checkFailText);
       return session.Failed(context.checkResult);
+  }
+}
+
+// "path/name" as the manifest names the file.
+std::string EntryText(const FileEntry& entry) {
+  return entry.path.empty() ? entry.name : entry.path + "/" + entry.name;
+}
+
+Json::Value PathList(const std::vector<const FileEntry*>& entries) {
+  Json::Value list(Json::arrayValue);
+  for (const FileEntry* entry : entries) list.append(EntryText(*entry));
+  return list;
+}
+
+// What the update would do: a summary, then a line per file, marked "+" added, "~" replaced, "-"
+// removed; with --json one object holding the lists.
+void PrintPreview(const CliPrinter& printer, const UpdatePreview& preview) {
+  std::vector<std::string> programs;
+  if (preview.uninstaller) programs.emplace_back("uninstall.exe");
+  for (const FileEntry* entry : preview.run) programs.push_back(EntryText(*entry));
+  if (preview.setup) programs.emplace_back("tool/devbench/setup.exe");
+  std::string programList;
+  for (const std::string& program : programs)
+    programList += (programList.empty() ? "" : ", ") + program;
+
+  Json::Value fields;
+  fields["fetch"] = PathList(preview.fetch);
+  fields["cached"] = PathList(preview.cached);
+  fields["cachedBytes"] = Json::UInt64(preview.cachedBytes);
+  fields["replace"] = PathList(preview.replace);
+  fields["add"] = PathList(preview.add);
+  fields["remove"] = PathList(preview.remove);
+  fields["run"] = PathList(preview.run);
+  fields["uninstaller"] = preview.uninstaller;
+  fields["setup"] = preview.setup;
+  fields["handOver"] = preview.handOver != nullptr;
+  const std::string summary =
+      FormatText(Tr("下载：%s个文件需下载，%s个已在下载目录中（%s字节）"),
+                 {std::to_string(preview.fetch.size()), std::to_string(preview.cached.size()),
+                  std::to_string(preview.cachedBytes)}) +
+      "\n" +
+      FormatText(Tr("安装：替换%s个，新增%s个，删除%s个文件"),
+                 {std::to_string(preview.replace.size()), std::to_string(preview.add.size()),
+                  std::to_string(preview.remove.size())}) +
+      "\n" + FormatText(Tr("运行：%s"), {programList.empty() ? "-" : programList}) +
+      (preview.handOver
+           ? "\n" + FormatText(Tr("自我更新：交由更新程序替换%s"), {preview.handOver->name})
+           : std::string());
+  printer.Info(summary, StyledJson(fields));
+  if (printer.json()) return;
+  for (const auto& [mark, entries] :
+       {std::pair{"+ ", &preview.add}, std::pair{"~ ", &preview.replace},
+        std::pair{"- ", &preview.remove}}) {
+    for (const FileEntry* entry : *entries) printer.Info(mark + EntryText(*entry));
   }
 }
 
@@ -68,16 +126,36 @@ int RunCheck(CliSession& session) {
   return code;
 }
 
+void WithUpdateInterrupts(UpdateEnvironment& env, const std::function<void()>& work) {
+  env.installing = &installing;
+  platform::SetInterruptHandler(OnUpdateInterrupt);
+  work();
+  HandleInterrupts();
+}
+
 int RunUpdate(CliSession& session) {
   UpdateEnvironment env = session.Environment(session.printer, &InterruptFlag());
-  env.abortTransfer = &abortTransfer;
-  env.installing = &installing;
   UpdateContext context;
-  if (const int code = Check(session, env, context); code != kExitNewVersion) return code;
-  InterruptFlag().store(false);
-  platform::SetInterruptHandler(OnUpdateInterrupt);
-  RunUpdate(env, context);
-  HandleInterrupts();
+  const bool preview = session.options.dryRun;
+  if (const int code = Check(session, env, context, !preview); code != kExitNewVersion) {
+    return code;
+  }
+  if (preview) {
+    UpdatePreview what;
+    if (const ResultCode r = PreviewUpdate(env, context, what); r != ResultOk) {
+      session.printer.Result(r, context.updateFailText);
+      return session.Failed(r);
+    }
+    PrintPreview(session.printer, what);
+    session.printer.Result(ResultOk, Tr("仅为预览，未做任何更改"));
+    return kExitOk;
+  }
+  // Ctrl+C during the check stops the update before it begins.
+  if (InterruptFlag().load()) {
+    session.printer.Result(ResultFailed, Tr("更新已取消"));
+    return kExitCancelled;
+  }
+  WithUpdateInterrupts(env, [&] { RunUpdate(env, context); });
   if (context.updateResult != ResultOk) {
     session.printer.Result(context.updateResult, context.updateFailText);
     return session.Failed(context.updateResult);

@@ -1,11 +1,13 @@
 #include "config/config_store.h"
 
+#include <chrono>
 #include <fstream>
 #include <system_error>
 
 #include "core/log.h"
 #include "core/translator.h"
 #include "platform/autostart.h"
+#include "platform/file_lock.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
 
@@ -16,6 +18,44 @@ void CreateFileWithFolders(const std::filesystem::path& file) {
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
   if (!std::filesystem::exists(file, ec)) std::ofstream(file, std::ios::app);
+}
+
+// A save holds it for a few milliseconds; one that has waited this long for another process
+// (stopped in a debugger, frozen by the system) reports a failure instead of hanging the window.
+constexpr std::chrono::seconds kSavePatience{5};
+
+// Beside config.ini: the file itself is replaced by every save, so a lock on it would be lost.
+std::filesystem::path SaveLockFile(const std::filesystem::path& configFile) {
+  std::filesystem::path lock = configFile;
+  return lock += ".lock";
+}
+
+ConfigValues ValuesIn(const platform::IniFile& file) {
+  ConfigValues values;
+  for (const ConfigKey& key : ConfigKeys()) {
+    std::optional<std::string> text = file.Get(key.section, key.name);
+    if (!text) {
+      // Absent keys keep their default; only an absent hot key falls back to "ALT+B", a present
+      // but empty one means no hot key.
+      if (key.builtIn.empty()) continue;
+      text = std::string();
+    }
+    SetConfigValueText(values, key, *text);
+    if (!key.builtIn.empty() && text->empty()) SetConfigValueText(values, key, key.builtIn);
+  }
+  return values;
+}
+
+bool SameValue(const ConfigValues& a, const ConfigValues& b, const ConfigKey& key) {
+  return key.text ? a.*key.text == b.*key.text : a.*key.number == b.*key.number;
+}
+
+void CopyValue(ConfigValues& to, const ConfigValues& from, const ConfigKey& key) {
+  if (key.text) {
+    to.*key.text = from.*key.text;
+  } else {
+    to.*key.number = from.*key.number;
+  }
 }
 
 }  // namespace
@@ -37,19 +77,7 @@ std::filesystem::path CConfigStore::DefaultConfigFile() {
 
 void CConfigStore::Load() {
   CreateFileWithFolders(configFile_);
-  const platform::IniFile file = platform::IniFile::Load(configFile_);
-  ConfigValues loaded;
-  for (const ConfigKey& key : ConfigKeys()) {
-    std::optional<std::string> text = file.Get(key.section, key.name);
-    if (!text) {
-      // Absent keys keep their default; only an absent hot key falls back to "ALT+B", a present
-      // but empty one means no hot key.
-      if (key.builtIn.empty()) continue;
-      text = std::string();
-    }
-    SetConfigValueText(loaded, key, *text);
-    if (!key.builtIn.empty() && text->empty()) SetConfigValueText(loaded, key, key.builtIn);
-  }
+  const ConfigValues loaded = ValuesIn(platform::IniFile::Load(configFile_));
   std::lock_guard guard(lock_);
   values_ = loaded;
 }
@@ -61,22 +89,60 @@ ConfigValues CConfigStore::Values() const {
 
 void CConfigStore::Modify(const std::function<void(ConfigValues&)>& change) {
   std::lock_guard guard(lock_);
+  ApplyChange(change);
+}
+
+void CConfigStore::ApplyChange(const std::function<void(ConfigValues&)>& change) {
+  const ConfigValues before = values_;
   change(values_);
+  for (std::size_t i = 0; i < kConfigKeyCount; ++i) {
+    if (!SameValue(before, values_, ConfigKeys()[i])) changed_.set(i);
+  }
+}
+
+void CConfigStore::TakeStoredValues(const ConfigValues& stored) {
+  for (std::size_t i = 0; i < kConfigKeyCount; ++i) {
+    if (!changed_.test(i)) CopyValue(values_, stored, ConfigKeys()[i]);
+  }
+}
+
+void CConfigStore::Reload() {
+  // Read under the lock: a save of ours between the read and taking its values would otherwise
+  // be undone here by the older file.
+  std::lock_guard guard(lock_);
+  if (const std::optional<platform::IniFile> file = platform::IniFile::TryLoad(configFile_)) {
+    TakeStoredValues(ValuesIn(*file));
+  }
 }
 
 std::error_code CConfigStore::Save() {
-  // The lock is held across the write so that two savers never interleave their renames.
-  std::lock_guard guard(lock_);
+  return ModifyAndSave([](ConfigValues&) {});
+}
+
+std::error_code CConfigStore::ModifyAndSave(const std::function<void(ConfigValues&)>& change) {
   CreateFileWithFolders(configFile_);
-  // A file we cannot read is left alone: rewriting it would lose every line we do not own.
+  // Taken before lock_, so that readers in this process are not held up while another process
+  // saves. A lock file that cannot be made at all does not stop the save: the write that follows
+  // reports its own failure.
+  const platform::FileLock otherSavers(SaveLockFile(configFile_), kSavePatience);
+  std::lock_guard guard(lock_);
   std::error_code error;
-  std::optional<platform::IniFile> file = platform::IniFile::TryLoad(configFile_, &error);
+  std::optional<platform::IniFile> file;
+  if (otherSavers.state() == platform::FileLock::State::Busy) {
+    error = std::make_error_code(std::errc::resource_unavailable_try_again);
+  } else {
+    // A file we cannot read is left alone: rewriting it would lose every line we do not own.
+    file = platform::IniFile::TryLoad(configFile_, &error);
+  }
+  if (file) TakeStoredValues(ValuesIn(*file));
+  ApplyChange(change);
   if (file) {
     for (const ConfigKey& key : ConfigKeys()) {
       file->Set(key.section, key.name, ConfigValueText(values_, key));
     }
     // It holds the developer's tokens: nobody else may read it.
     error = file->Save(configFile_, platform::FileAccess::kPrivate);
+    if (!error) changed_.reset();
   }
   if (error) WriteLog(configFile_.string() + "保存失败", error);
   return error;
@@ -110,9 +176,10 @@ std::string CConfigStore::GetDeveloperId() const {
 
 void CConfigStore::SetSdkVersionAndDeveloperId(const std::string& version,
                                                const std::string& developerId) {
-  std::lock_guard guard(lock_);
-  values_.sdk_version = version;
-  values_.developer_id = developerId;
+  Modify([&](ConfigValues& v) {
+    v.sdk_version = version;
+    v.developer_id = developerId;
+  });
 }
 
 DeveloperIdentity CConfigStore::GetDeveloperIdentity() const {
@@ -121,8 +188,7 @@ DeveloperIdentity CConfigStore::GetDeveloperIdentity() const {
 }
 
 void CConfigStore::SetDeveloperIdentity(const DeveloperIdentity& identity) {
-  std::lock_guard guard(lock_);
-  values_.SetIdentity(identity);
+  Modify([&](ConfigValues& v) { v.SetIdentity(identity); });
 }
 
 int CConfigStore::ApplyAutoStart() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bitset>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -12,8 +13,11 @@
 
 namespace devbench {
 
-// The one holder of what the program remembers between runs: the sections of config.ini in <app data>/tarnvale/sdk/. The GUI thread and the workers
-// share it, so every access goes through the lock inside and hands out copies.
+// The one holder of what the program remembers between runs: the sections of config.ini in
+// <app data>/tarnvale/sdk/. The GUI thread and the workers share it, so every access goes through
+// the lock inside and hands out copies. Other processes (the tray program, devbench-cli) keep
+// stores of their own on the same file: a save writes only the keys this process changed, and
+// Reload takes in what the others saved.
 class CConfigStore {
  public:
   // Loads `configFile`, creating its folders and an empty file when they are missing.
@@ -33,10 +37,23 @@ class CConfigStore {
   // Applies `change` under the lock. Does not save.
   void Modify(const std::function<void(ConfigValues&)>& change);
 
-  // Writes every key into its section of the file, keeping every other line of it. The system's
-  // reason when it could not be written (a full disk, config.ini unreadable or a folder), or no
-  // error.
+  // Takes in what other processes saved: every key this process has not changed since it last
+  // read or saved the file gets the file's value; a changed key keeps this process's value until
+  // it is saved. A file that cannot be read changes nothing.
+  void Reload();
+
+  // Writes the keys this process changed since it last read them into their sections of the file,
+  // keeping every other line of it and every other process's values (a key the file lacks gets
+  // its default), then takes in the file's values like Reload. Other processes' saves wait
+  // meanwhile, so two saves of different keys both last. The system's reason when it could not be
+  // written (a full disk, config.ini unreadable or a folder, another process holding the file for
+  // seconds), or no error.
   std::error_code Save();
+  // Save with `change` applied after the file was read, under the same lock: for a change that
+  // depends on what other processes stored last (a token renewal looks at the refresh token it
+  // spent). When the file cannot be read or written the change is still made here. `change`
+  // runs under the store's lock and must not call the store.
+  std::error_code ModifyAndSave(const std::function<void(ConfigValues&)>& change);
   // What the user is told when Save failed: config.ini's path and the reason, translated.
   std::string SaveFailureText(const std::error_code& error) const;
 
@@ -58,10 +75,15 @@ class CConfigStore {
 
  private:
   void Load();
+  // Both with lock_ held.
+  void ApplyChange(const std::function<void(ConfigValues&)>& change);
+  void TakeStoredValues(const ConfigValues& stored);
 
   const std::filesystem::path configFile_;
   mutable std::mutex lock_;
   ConfigValues values_;
+  // The keys changed here since the file was last read or written, by their place in ConfigKeys.
+  std::bitset<kConfigKeyCount> changed_;
   Prompts* prompts_ = nullptr;
 };
 

@@ -48,7 +48,13 @@ const std::array<ConfigKey, kConfigKeyCount> kKeys = [] {
       {kBackgroundCheckSection, "enabled", nullptr, &V::background_check, {}},
       {kBackgroundCheckSection, "first_check_seconds", nullptr, &V::first_check_seconds, {}},
       {kBackgroundCheckSection, "interval_seconds", nullptr, &V::check_interval_seconds, {}},
+      {kBackgroundCheckSection, "skipped_version", &V::skipped_version, nullptr, {}},
       {kDownloadSection, "connections", nullptr, &V::connections, "12"},
+      {kDownloadSection, "max_kbps", nullptr, &V::max_kbps, {}},
+      {kNetworkSection, "request_timeout_seconds", nullptr, &V::request_timeout_seconds, "120"},
+      {kNetworkSection, "proxy", &V::proxy, nullptr, {}},
+      {kNetworkSection, "ca_file", &V::ca_file, nullptr, {}},
+      {kInstallSection, "keep_previous", nullptr, &V::keep_previous, {}},
   }};
 }();
 

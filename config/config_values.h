@@ -41,10 +41,25 @@ struct ConfigValues {
   std::int32_t background_check = 1;
   std::int32_t first_check_seconds = 300;       // after the program started
   std::int32_t check_interval_seconds = 86400;  // between two checks
+  std::string skipped_version;                  // a build the user asked not to hear about
   // Section DOWNLOAD: how many update files are fetched at once (1 fetches them one by one).
   // Each file waits one round trip before its first byte; with a dozen under way, files of a few
   // hundred KB keep a 50 MB/s link with 30 ms round trips busy, and more gain next to nothing.
   std::int32_t connections = 12;
+  // How many KB/s (of 1024 bytes) all files of one update, or the offline package, may take
+  // together; 0 takes what the link gives.
+  std::int32_t max_kbps = 0;
+  // Section NETWORK: how long one exchange with a small answer (sign-in, developer info, update
+  // check, download addresses, package information) may last in all, connecting included.
+  std::int32_t request_timeout_seconds = 120;
+  // A libcurl proxy URL for every request; empty takes the environment's (https_proxy …), which
+  // a program started by the desktop's autostart does not have.
+  std::string proxy;
+  // A PEM file of authorities trusted besides the system's (a company that inspects TLS).
+  std::string ca_file;
+  // Section INSTALL: 1 keeps the files an update replaces or removes beside the installation, so
+  // one command brings the previous build back; 0 keeps nothing.
+  std::int32_t keep_previous = 1;
 
   DeveloperIdentity Identity() const;
   void SetIdentity(const DeveloperIdentity& identity);
@@ -54,10 +69,12 @@ inline constexpr std::string_view kBasicSection = "BASIC";
 // Sections of their own, so that [BASIC] keeps exactly the keys it always had.
 inline constexpr std::string_view kBackgroundCheckSection = "BACKGROUND_CHECK";
 inline constexpr std::string_view kDownloadSection = "DOWNLOAD";
+inline constexpr std::string_view kNetworkSection = "NETWORK";
+inline constexpr std::string_view kInstallSection = "INSTALL";
 
 // One key of config.ini: its section and name, where it lives in ConfigValues, and the built-in
 // value used when the file has none or an empty one (only the service addresses, the client
-// credential and the download connections have one).
+// credential, the download connections and the request time limit have one).
 struct ConfigKey {
   std::string_view section;
   std::string_view name;
@@ -66,10 +83,9 @@ struct ConfigKey {
   std::string_view builtIn;
 };
 
-// The eighteen keys of [BASIC], then the three of [BACKGROUND_CHECK] and the one of
-// [DOWNLOAD], in the order they are
-// written to the file.
-inline constexpr std::size_t kConfigKeyCount = 22;
+// The eighteen keys of [BASIC], then the four of [BACKGROUND_CHECK], the two of [DOWNLOAD], the
+// three of [NETWORK] and the one of [INSTALL], in the order they are written to the file.
+inline constexpr std::size_t kConfigKeyCount = 28;
 const std::array<ConfigKey, kConfigKeyCount>& ConfigKeys();
 // How the command line names a key: its name in [BASIC], "SECTION.name" elsewhere.
 std::string ConfigKeyPath(const ConfigKey& key);

@@ -5,15 +5,12 @@
 #include "core/translator.h"
 
 namespace devbench {
-namespace {
 
-std::string Megabytes(std::uint64_t bytes) {
+std::string MegabytesText(std::uint64_t bytes) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
   return text;
 }
-
-}  // namespace
 
 std::optional<std::uint64_t> FreeBytes(const std::filesystem::path& folder) {
   std::error_code ec;
@@ -23,7 +20,8 @@ std::optional<std::uint64_t> FreeBytes(const std::filesystem::path& folder) {
 }
 
 std::string NoRoomText(std::uint64_t needed, std::uint64_t available) {
-  return FormatText(Tr("磁盘空间不足：需要%s，可用%s"), {Megabytes(needed), Megabytes(available)});
+  return FormatText(Tr("磁盘空间不足：需要%s，可用%s"),
+                    {MegabytesText(needed), MegabytesText(available)});
 }
 
 }  // namespace devbench

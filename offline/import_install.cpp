@@ -4,7 +4,9 @@
 #include "core/translator.h"
 #include "platform/atomic_file.h"
 #include "platform/process.h"
+#include "update/copy_journal.h"
 #include "update/install.h"
+#include "update/kept_build.h"
 #include "update/manifest.h"
 #include "util/ascii_case.h"
 #include "util/folders.h"
@@ -23,19 +25,30 @@ bool IsRuntimeInstaller(const std::string& name) {
 ResultCode CopyPackageFiles(const UpdateEnvironment& env, OfflineImportTask& task) {
   UpdateContext& context = task.context;
   ReportStep(env, context, "开始拷贝更新文件至安装目录...");
+  const std::filesystem::path installFolder = InstallFolderPath(task.installFolder.string());
+  std::vector<const FileEntry*> placed;
   for (const FileEntry& entry : context.files) {
     // The running program is replaced by the updater once everything else is in place.
-    if (entry.isSelf) continue;
+    if (!entry.isSelf) placed.push_back(&entry);
+  }
+  if (ResultCode r = BeginKeepingCopy(env, context, installFolder, placed, {}); r != ResultOk) {
+    return r;
+  }
+  std::vector<std::filesystem::path> copied;
+  for (const FileEntry* entry : placed) {
     SendStepText(env, context,
-                 FormatText(Tr("正在拷贝文件%s/%s至安装目录..."), {entry.path, entry.name}));
-    CreateParentFolders(entry.installPath);
-    if (const std::error_code error = ReplaceInstalledFile(entry.tempPath, entry.installPath)) {
-      WriteLog(entry.tempPath.string() + "拷贝至目标位置失败", error);
-      context.updateFailText = FormatText(Tr("%s/%s拷贝至安装目录失败"), {entry.path, entry.name});
+                 FormatText(Tr("正在拷贝文件%s/%s至安装目录..."), {entry->path, entry->name}));
+    CreateParentFolders(entry->installPath);
+    if (const std::error_code error =
+            PlaceKeepingOld(installFolder, entry->tempPath, entry->installPath)) {
+      WriteLog(entry->tempPath.string() + "拷贝至目标位置失败", error);
+      context.updateFailText =
+          FormatText(Tr("%s/%s拷贝至安装目录失败"), {entry->path, entry->name});
       return ResultCopyFailed;
     }
+    copied.push_back(entry->installPath);
   }
-  return ResultOk;
+  return FlushInstalledFiles(context, copied);
 }
 
 ResultCode StorePackageManifest(const UpdateEnvironment& env, OfflineImportTask& task) {
@@ -48,6 +61,8 @@ ResultCode StorePackageManifest(const UpdateEnvironment& env, OfflineImportTask&
     WriteLog(file.string() + "文件json保存至本地失败", error);
     return ResultFileCreateFailed;
   }
+  FinishKeepingCopy(InstallFolderPath(task.installFolder.string()),
+                    env.store.Values().keep_previous != 0);
   return ResultOk;
 }
 

@@ -87,16 +87,26 @@ ResultCode ReadPackageManifest(const UpdateEnvironment& env, OfflineImportTask& 
     return Fail(context, ResultManifestUnreadable,
                 FormatText(Tr("文件%s打开失败"), {file.string()}));
   }
+  return ReadPackageManifestText(std::move(text), task.installFolder, context);
+}
+
+ResultCode ReadPackageManifestText(std::string text, const fs::path& installFolder,
+                                   UpdateContext& context) {
   Json::Value manifest;
   if (!ParseJson(text, manifest)) return ResultManifestUnreadable;
 
   if (ResultCode r = ReadManifestMembers(manifest, context); r != ResultOk) return r;
   // A path that leaves the installation or the download folder is refused before anything is
   // copied or run.
-  if (const FileEntry* bad =
-          ComposeEntryPaths(context.files, task.installFolder, context.tempDir)) {
+  if (const FileEntry* bad = ComposeEntryPaths(context.files, installFolder, context.tempDir)) {
     return Fail(context, ResultManifestUnreadable,
                 FormatText(Tr("文件描述中的路径%s/%s无效"), {bad->path, bad->name}));
+  }
+  // The package holds one file under each name: a second digest for it can never match.
+  if (const FileEntry* repeated = MergeRepeatedEntries(context.files)) {
+    return Fail(context, ResultManifestUnreadable,
+                FormatText(Tr("文件描述中的文件%s/%s重复出现且内容不同"),
+                           {repeated->path, repeated->name}));
   }
   context.dataJson = std::move(text);
   return ResultOk;

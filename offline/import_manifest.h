@@ -13,6 +13,13 @@ ResultCode UnpackIntoDownloadFolder(const UpdateEnvironment& env, OfflineImportT
 // its place in the installation and in the download folder.
 ResultCode ReadPackageManifest(const UpdateEnvironment& env, OfflineImportTask& task);
 
+// The part of ReadPackageManifest after the file was read: a package's manifest `text` into
+// context.dataJson, developerId, sdkVersion, changelog and files, each file placed below
+// `installFolder` and context.tempDir. A failure sets context.updateFailText only where the
+// caller's text does not fit.
+ResultCode ReadPackageManifestText(std::string text, const std::filesystem::path& installFolder,
+                                   UpdateContext& context);
+
 // Every listed file must have been unpacked and have its digest (any letter case). A manifest
 // that lists no file fails here.
 ResultCode VerifyPackageFiles(const UpdateEnvironment& env, OfflineImportTask& task);

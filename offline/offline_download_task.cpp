@@ -1,6 +1,11 @@
 #include "offline/offline_download_task.h"
 
+#include <curl/curl.h>
+
+#include "account/answer_deadline.h"
 #include "account/http_request.h"
+#include "account/network_settings.h"
+#include "account/receive_pacer.h"
 #include "core/log.h"
 #include "core/translator.h"
 #include "offline/disk_space.h"
@@ -87,13 +92,42 @@ ResultCode OfflineDownloadTask::FetchPackageInfo(const OfflineDownloadEnvironmen
                 "&sdkVersion=" + sdkVersion_;
   request.cookieJar = env.cookieFile;
   request.progress = [this](std::int64_t, std::int64_t) { return !Abandoned(); };
+  request.deadline = AnswerDeadline(env.store.Values());
+  request.network = ConfiguredNetwork(env.store.Values());
   std::string answer;
-  if (ResultCode r = PerformTextRequest(request, answer); r != ResultOk) return r;
+  if (ResultCode r = PerformPackageInfoRequest(request, answer); r != ResultOk) return r;
   return ParsePackageInfo(answer, package_);
+}
+
+// The address carries the access token, and the answer the digest the package is checked
+// against: a plain "http://" address is asked over TLS first, and in the clear only when no TLS
+// connection can be made there.
+ResultCode OfflineDownloadTask::PerformPackageInfoRequest(HttpRequest& request,
+                                                          std::string& answer) const {
+  constexpr std::string_view kPlain = "http://";
+  if (!request.url.starts_with(kPlain)) return PerformTextRequest(request, answer);
+  const std::string plainUrl = request.url;
+  request.url = "https://" + plainUrl.substr(kPlain.size());
+  int transferCode = CURLE_OK;
+  const ResultCode result = PerformTextRequest(request, answer, &transferCode);
+  if (transferCode == CURLE_OK || Abandoned()) return result;
+  // Without the query: it holds the access token.
+  WriteLog("警告：无法通过HTTPS连接" + request.url.substr(0, request.url.find('?')) +
+           "，改用不加密的HTTP");
+  request.url = plainUrl;
+  answer.clear();
+  return PerformTextRequest(request, answer);
 }
 
 ResultCode OfflineDownloadTask::DownloadPackage(const OfflineDownloadEnvironment& env) {
   ShowProgress(env, DownloadingText(0));
+  RemoveStaleParts({{file_, package_.digest}});
+  // A transfer stopped after the last byte but before the rename left the whole package behind;
+  // asking the server for the bytes after the last one could only be refused.
+  const PartialDownload partial(file_, package_.digest);
+  const std::string digest = FileMd5Hex(partial.PartPath());
+  partComplete_ = !digest.empty() && digest == package_.digest;
+  if (partComplete_) return ResultOk;
   return FetchPackage(env, true);
 }
 
@@ -107,6 +141,10 @@ ResultCode OfflineDownloadTask::FetchPackage(const OfflineDownloadEnvironment& e
   request.kind = RequestKind::OfflinePackageDownload;
   request.url = EscapeUriPath(package_.uri) + "?accessToken=" + token;
   request.cookieFile = env.cookieFile;
+  const ConfigValues config = env.store.Values();
+  request.network = ConfiguredNetwork(config);
+  ReceivePacer pacer = ReceivePacer::FromKilobytes(config.max_kbps);
+  request.pacer = &pacer;
   // A line only when the percentage changes: the dialog shows the same, and a fast transfer
   // does not wait on the window thousands of times.
   request.progress = [this, &env, &partial, lastPercent = -1](std::int64_t now,
@@ -154,7 +192,7 @@ ResultCode OfflineDownloadTask::CheckPackageDigest(const OfflineDownloadEnvironm
     const std::string digest = FileMd5Hex(partial.PartPath());
     return !digest.empty() && digest == package_.digest;
   };
-  bool matched = matches();
+  bool matched = partComplete_ || matches();
   if (!matched && resumed_ && !Abandoned()) {
     // What an earlier attempt left may not have been this package after all.
     WriteLog(file_.string() + "无法继续下载，重新下载整个文件");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "account/cloud_account.h"
+#include "account/http_request.h"
 #include "config/config_store.h"
 #include "core/message_sink.h"
 #include "offline/package_info.h"
@@ -66,6 +67,7 @@ class OfflineDownloadTask {
   // One transfer into the package's partial file; `resume` continues what an earlier attempt
   // at the same package left there.
   ResultCode FetchPackage(const OfflineDownloadEnvironment& env, bool resume);
+  ResultCode PerformPackageInfoRequest(HttpRequest& request, std::string& answer) const;
   ResultCode CheckPackageDigest(const OfflineDownloadEnvironment& env);
   void ShowProgress(const OfflineDownloadEnvironment& env, const std::string& text) const;
 
@@ -73,8 +75,9 @@ class OfflineDownloadTask {
   const std::string sdkVersion_;
   PackageInfo package_;
   ResultCode result_ = ResultFailed;
-  std::string failText_;  // a failure that the result's usual text does not describe
-  bool resumed_ = false;  // the last transfer continued an earlier attempt
+  std::string failText_;       // a failure that the result's usual text does not describe
+  bool resumed_ = false;       // the last transfer continued an earlier attempt
+  bool partComplete_ = false;  // an earlier attempt had fetched the whole package
   std::atomic<bool> abandoned_{false};
 };
 

@@ -5,7 +5,9 @@
 #include "core/translator.h"
 #include "offline/import_install.h"
 #include "offline/import_manifest.h"
+#include "update/copy_journal.h"
 #include "update/install.h"
+#include "update/kept_build.h"
 #include "update/update_lock.h"
 #include "util/ascii_case.h"
 #include "util/folders.h"
@@ -66,6 +68,11 @@ void RunOfflineImport(const UpdateEnvironment& env, OfflineImportTask& task) {
   for (const Step step : kSteps) {
     if (result != ResultOk) break;
     result = step(env, task);
+  }
+  // A copy that stopped half-way is undone: the old build stays whole.
+  if (result != ResultOk && !lock.Busy()) {
+    RecoverUnfinishedCopy(InstallFolderPath(task.installFolder.string()),
+                          env.store.Values().keep_previous != 0);
   }
   task.result = result;
   if (result == ResultOk && HandsOverToUpdater(task.context)) return;

@@ -13,7 +13,9 @@
 
 #include "core/log.h"
 #include "offline/disk_space.h"
+#include "offline/package_reader.h"
 #include "platform/file_stream.h"
+#include "platform/installed_file.h"
 #include "update/entry_path.h"
 #include "util/folders.h"
 
@@ -21,11 +23,6 @@ namespace devbench {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Archives made on Unix-like systems record the file's mode in the top half of the external
-// attributes; the type bits tell a symbolic link from a file.
-constexpr zip_uint32_t kUnixTypeMask = 0170000;
-constexpr zip_uint32_t kUnixLink = 0120000;
 
 constexpr std::size_t kBlockBytes = 256 * 1024;
 
@@ -46,16 +43,9 @@ struct EntryPlan {
   std::string name;
   fs::path target;  // empty when the archive could not describe the entry
   bool folder = false;
+  bool program = false;    // recorded with a run bit
   std::uint64_t size = 0;  // as the archive declares it; never more is written
 };
-
-bool IsLink(zip_t* archive, zip_uint64_t index) {
-  zip_uint8_t system = 0;
-  zip_uint32_t attributes = 0;
-  if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0) return false;
-  return (system == ZIP_OPSYS_UNIX || system == ZIP_OPSYS_OS_X) &&
-         ((attributes >> 16) & kUnixTypeMask) == kUnixLink;
-}
 
 // Where the entry goes, or false when it must not be unpacked at all.
 bool PlanEntry(const fs::path& folder, bool link, EntryPlan& plan) {
@@ -101,6 +91,7 @@ std::error_code WriteEntry(zip_t* archive, zip_uint64_t index, const EntryPlan& 
   if (!file) return SystemError();
   std::error_code error = CopyEntry(entry.get(), file.get(), plan.size, block);
   if (std::fclose(file.release()) != 0 && !error) error = SystemError();
+  if (!error && plan.program) error = platform::MarkRunnable(plan.target);
   // Half a file would pass for the entry until its digest is checked; no file says it better.
   std::error_code ignored;
   if (error) fs::remove(plan.target, ignored);
@@ -159,9 +150,10 @@ UnpackOutcome UnpackPackage(const fs::path& archivePath, const fs::path& folder)
     if (name == nullptr) continue;  // the archive cannot describe it; nothing to unpack
     EntryPlan& entry = plan[index];
     entry.name = name;
-    if (!PlanEntry(folder, IsLink(archive.get(), index), entry)) {
+    if (!PlanEntry(folder, IsLinkEntry(archive.get(), index), entry)) {
       return {ResultUnzipFailed, entry.name};
     }
+    entry.program = IsProgramEntry(archive.get(), index);
     if (!entry.folder) {
       entry.size = DeclaredSize(archive.get(), index);
       // Saturates: sizes a hostile archive declares must not wrap round to a small sum.
@@ -169,6 +161,8 @@ UnpackOutcome UnpackPackage(const fs::path& archivePath, const fs::path& folder)
       needed = entry.size > kMost - needed ? kMost : needed + entry.size;
     }
   }
+  // Only the unpacked files need room: the build the import replaces is kept beside the
+  // installation by links and renames (update/copy_journal.h), which take none on its file system.
   const std::optional<std::uint64_t> available = FreeBytes(folder);
   if (available && needed > *available) return {ResultUnzipFailed, {}, needed, *available};
 

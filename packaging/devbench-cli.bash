@@ -4,19 +4,23 @@ _devbench_cli() {
   local cur prev
   _init_completion || return
 
-  local commands="login logout whoami check update offline-download offline-import config"
+  local commands="login logout whoami check update verify repair offline-download offline-import
+    offline-verify status rollback config"
   local keys="install_path force_update sdk_version language_index bBootAutoStart openToolHotKey
     client_id login_url query_developer_info_url check_sdk_update_url
     upload_need_update_file_info_url download_offline_package_url vq_download_url deveoper_name
     developer_id access_token refresh_token access_token_end_time BACKGROUND_CHECK.enabled
-    BACKGROUND_CHECK.first_check_seconds BACKGROUND_CHECK.interval_seconds DOWNLOAD.connections"
+    BACKGROUND_CHECK.first_check_seconds BACKGROUND_CHECK.interval_seconds
+    BACKGROUND_CHECK.skipped_version DOWNLOAD.connections
+    DOWNLOAD.max_kbps NETWORK.request_timeout_seconds NETWORK.proxy NETWORK.ca_file
+    INSTALL.keep_previous"
 
   # The words typed so far, without the switches and the version after --sdk-version, tell
   # which command and which of its arguments this is.
   local command="" argument=0 i
   for ((i = 1; i < cword; i++)); do
     case ${words[i]} in
-      --sdk-version) ((i++)) ;;
+      --sdk-version | --from) ((i++)) ;;
       -*) ;;
       *)
         if [[ -z $command ]]; then
@@ -29,12 +33,19 @@ _devbench_cli() {
   done
   # The version after --sdk-version is free text.
   [[ $prev == --sdk-version ]] && return
+  # The package a repair takes its files from.
+  if [[ $prev == --from ]]; then
+    _filedir
+    return
+  fi
 
   if [[ $cur == -* ]]; then
     local switches="--json --help"
     case $command in
-      check | update) switches+=" --sdk-version" ;;
-      offline-import) switches+=" --yes" ;;
+      check) switches+=" --sdk-version" ;;
+      update) switches+=" --sdk-version --dry-run" ;;
+      offline-import | rollback) switches+=" --yes" ;;
+      repair) switches+=" --yes --update --from" ;;
     esac
     mapfile -t COMPREPLY < <(compgen -W "$switches" -- "$cur")
     return
@@ -42,7 +53,7 @@ _devbench_cli() {
 
   case $command in
     "") mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur") ;;
-    offline-download | offline-import) ((argument == 0)) && _filedir ;;
+    offline-download | offline-import | offline-verify) ((argument == 0)) && _filedir ;;
     config)
       if ((argument == 0)); then
         mapfile -t COMPREPLY < <(compgen -W "get set" -- "$cur")

@@ -17,7 +17,9 @@ namespace devbench::platform {
 // it exists), XDG_RUNTIME_DIR (where the single-instance lock is, so both instances agree on it),
 // the folders of this process's setup as DEVBENCH_COMMON_APPDATA, DEVBENCH_PROGRAM_FILES and
 // DEVBENCH_AUTOSTART_DIR (as root it would otherwise choose the machine-wide ones and find another
-// config.ini), and CURL_CA_BUNDLE when set. `params` is split at blanks. False when pkexec could
+// config.ini), and CURL_CA_BUNDLE when set. The folders and the CA file are passed only where root
+// owns them and others cannot write them: root must not trust what an unprivileged environment
+// chose. `params` is split at blanks. False when pkexec could
 // not be started; a refused or impossible authentication only shows in pkexec's exit status (126 or
 // 127), which nobody waits for.
 bool StartElevated(const std::filesystem::path& program, const std::string& params);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 
@@ -8,7 +9,7 @@ namespace devbench::platform {
 // An exclusive lock on a file, held while the object lives: flock on Linux, LockFileEx on Windows.
 // Programs we start never inherit it (close-on-exec, a handle that is not inheritable), and the
 // system lets go of it when the process ends, however it ends. A second lock on the same file is
-// refused at once, in this process as in another.
+// refused while the first is held, in this process as in another.
 class FileLock {
  public:
   enum class State {
@@ -17,7 +18,11 @@ class FileLock {
     Unavailable,  // the file cannot be opened or created
   };
 
+  // Refuses at once when somebody else holds the lock.
   explicit FileLock(const std::filesystem::path& file);
+  // Waits up to `patience` for somebody else to let go of it before it reports Busy: for locks
+  // that are only held for a moment, such as around a read-modify-write of a small file.
+  FileLock(const std::filesystem::path& file, std::chrono::milliseconds patience);
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;

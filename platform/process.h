@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,10 +21,37 @@ namespace devbench::platform {
 // thread collects its exit status, so it leaves no zombie). False when it could not be started.
 bool StartProgram(const std::filesystem::path& program, const std::string& params);
 
+// How starting a tool went.
+enum class ToolStart { kStarted, kFailed, kNeedsWine };
+
+// Starts a tool as StartProgram does. A Windows program (a PE file, "MZ" at its start) cannot run
+// here by itself: it is started through Wine ("wine" found along PATH) where Wine is installed,
+// and kNeedsWine says that it is not. On Windows every program starts as it is.
+ToolStart StartTool(const std::filesystem::path& program, const std::string& params);
+
 // Starts a program and waits for its end. Its exit status, or nullopt when it could not be
 // started or did not end normally.
 std::optional<int> RunProgramAndWait(const std::filesystem::path& program,
                                      const std::string& params);
+
+// How a wait for a program ended.
+struct ProgramWait {
+  enum class End {
+    NotStarted,  // it could not be started
+    Exited,      // it ended with `exitCode`
+    NoStatus,    // it ended without an exit status (killed)
+    Abandoned,   // we stopped waiting; it goes on running on its own
+  };
+  End end = End::NotStarted;
+  int exitCode = 0;
+};
+
+// Starts a program apart from our terminal (Ctrl+C there does not reach it) and waits for its
+// end, looking at `abandon` a few times a second: once that is set the wait ends at once, and
+// the program runs on; its exit status is then collected in the background, so it leaves no
+// zombie. A null `abandon` waits however long the program takes.
+ProgramWait RunProgramUnlessAbandoned(const std::filesystem::path& program,
+                                      const std::string& params, const std::atomic<bool>* abandon);
 
 // Opens a document, folder or web address with the desktop's handler: the shell's "open" on
 // Windows, true when it succeeded; xdg-open on Linux (found along PATH, given `target` as one

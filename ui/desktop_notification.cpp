@@ -21,8 +21,9 @@ constexpr int kServerDefaultTimeout = -1;
 
 }  // namespace
 
-DesktopNotification::DesktopNotification(QSystemTrayIcon& trayIcon, std::function<void()> clicked)
-    : trayIcon_(trayIcon), clicked_(std::move(clicked)) {
+DesktopNotification::DesktopNotification(QSystemTrayIcon& trayIcon, std::function<void()> clicked,
+                                         std::function<void()> skipped)
+    : trayIcon_(trayIcon), clicked_(std::move(clicked)), skipped_(std::move(skipped)) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (bus.isConnected()) {
     bus.connect(kService, kPath, kService, QStringLiteral("ActionInvoked"), this,
@@ -37,10 +38,12 @@ void DesktopNotification::Show(const QString& title, const QString& text) {
   QDBusMessage call =
       QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
   // The application name, no notification to replace, the program's icon by name, the texts,
-  // the click as the "default" action, no hints.
+  // the click as the "default" action and "skip" beside it, no hints.
   call << QStringLiteral("devbench") << uint{0} << QStringLiteral("com.tarnvale.devbench") << title
-       << text << QStringList{QStringLiteral("default"), ToQ(Tr("查看"))} << QVariantMap()
-       << kServerDefaultTimeout;
+       << text
+       << QStringList{QStringLiteral("default"), ToQ(Tr("查看")), QStringLiteral("skip"),
+                      ToQ(Tr("跳过此版本"))}
+       << QVariantMap() << kServerDefaultTimeout;
   // Asynchronous, because a notification server started on demand may take seconds to answer.
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kServiceTimeoutMs), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, title, text] {
@@ -55,7 +58,9 @@ void DesktopNotification::Show(const QString& title, const QString& text) {
 }
 
 void DesktopNotification::OnActionInvoked(uint id, const QString& action) {
-  if (id == shownId_ && shownId_ != 0 && action == QStringLiteral("default")) clicked_();
+  if (id != shownId_ || shownId_ == 0) return;
+  if (action == QStringLiteral("default")) clicked_();
+  if (action == QStringLiteral("skip")) skipped_();
 }
 
 void DesktopNotification::ShowInTray(const QString& title, const QString& text) {

@@ -10,12 +10,14 @@ namespace devbench {
 
 // A short desktop notification that does something when clicked: through the desktop's
 // notification service (org.freedesktop.Notifications on the session bus, with a "default"
-// action), or, where there is no session bus or nobody answers for that service, as the tray
-// icon's message.
+// action and a second one, "skip", that the service may show as a button), or, where there is no
+// session bus or nobody answers for that service, as the tray icon's message, which can only be
+// clicked.
 class DesktopNotification : public QObject {
   Q_OBJECT
  public:
-  DesktopNotification(QSystemTrayIcon& trayIcon, std::function<void()> clicked);
+  DesktopNotification(QSystemTrayIcon& trayIcon, std::function<void()> clicked,
+                      std::function<void()> skipped);
 
   void Show(const QString& title, const QString& text);
 
@@ -27,6 +29,7 @@ class DesktopNotification : public QObject {
 
   QSystemTrayIcon& trayIcon_;
   std::function<void()> clicked_;
+  std::function<void()> skipped_;
   // The service's number for our latest notification; its clicks are ours, others' are not.
   uint shownId_ = 0;
 };

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -27,6 +28,7 @@ std::string ControlKind(const QWidget* control) {
   if (qobject_cast<const QLineEdit*>(control)) return "edit";
   if (qobject_cast<const QComboBox*>(control)) return "combobox";
   if (qobject_cast<const QKeySequenceEdit*>(control)) return "hotkey";
+  if (qobject_cast<const QAbstractSpinBox*>(control)) return "spinbox";
   if (qobject_cast<const QListWidget*>(control)) return "listbox";
   if (qobject_cast<const QAbstractItemView*>(control)) return "listview";
   if (qobject_cast<const QTextEdit*>(control)) return "richedit";

@@ -36,6 +36,8 @@ constexpr char kDeveloperCentre[] = "https://developer.kavrin.tarnvale.com/";
 
 constexpr int kMenuOfflineDownload = 1;
 constexpr int kMenuOfflineImport = 2;
+constexpr int kMenuVerify = 3;
+constexpr int kMenuRollback = 4;
 constexpr int kGuideLogin = 1;
 constexpr int kGuideImport = 2;
 constexpr int kUpdatePage = 6;
@@ -169,6 +171,8 @@ void CDlgMain::RefreshIdentity() {
 void CDlgMain::OnMenuCommand(int id) {
   if (id == kMenuOfflineDownload) OpenOfflineDownload();
   if (id == kMenuOfflineImport) OpenOfflineImport();
+  if (id == kMenuVerify) OpenVerify();
+  if (id == kMenuRollback) GoBackToPreviousBuild();
 }
 
 void CDlgMain::OpenLogin() {
@@ -199,6 +203,19 @@ void CDlgMain::OpenUpdateArea() {
   const QSignalBlocker quiet(ui_->listbox_left);
   ui_->listbox_left->setCurrentRow(-1);
   ui_->tab_right->setCurrentIndex(kUpdatePage);
+}
+
+void CDlgMain::OpenVerify() {
+  // A repair may follow, which writes the installation as an update does.
+  if (!IsAdmin()) return RefusedWithoutAdmin("检测更新需要管理员权限，请以管理员权限重启该程序 ！");
+  OpenUpdateArea();
+  updatePages_->StartVerify();
+}
+
+void CDlgMain::GoBackToPreviousBuild() {
+  if (!IsAdmin()) return RefusedWithoutAdmin("检测更新需要管理员权限，请以管理员权限重启该程序 ！");
+  OpenUpdateArea();
+  updatePages_->StartRollback();
 }
 
 bool CDlgMain::UpdateAreaBusy() const { return updatePages_->Busy(); }

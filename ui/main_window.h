@@ -62,11 +62,16 @@ class CDlgMain : public QWidget {
   void HideMainWindow();
   // Re-reads the tool versions (after an update changed the tools).
   void RefreshToolVersions();
-  // A main-menu command: 1 download an offline package, 2 import one.
+  // A main-menu command: 1 download an offline package, 2 import one, 3 verify the installation,
+  // 4 back to the previous build.
   void OnMenuCommand(int id);
   void OpenLogin();
   void OpenOfflineDownload();
   void OpenOfflineImport();
+  // Shows the update area verifying the installation, unless it is busy.
+  void OpenVerify();
+  // Shows the update area and runs the rollback there (administrator rights as for an update).
+  void GoBackToPreviousBuild();
   // Shows the update area, as the left column's button does.
   void OpenUpdateArea();
   // True while the update area's own check or update runs or shows its result.

@@ -6,6 +6,7 @@
 #include "core/translator.h"
 #include "ui/find_control.h"
 #include "ui/main_window.h"
+#include "ui/message_box.h"
 #include "ui/qt_text.h"
 #include "ui/rich_text.h"
 #include "ui/tool_launcher.h"
@@ -52,7 +53,11 @@ void CDlgMain::StartTool(const ToolButton& button) {
   if (target.empty()) return;
   switch (button.method) {
     case StartMethod::kProgram:
-      Launcher().StartProgram(target, std::string(button.params));
+      if (Launcher().StartProgram(target, std::string(button.params)) ==
+          platform::ToolStart::kNeedsWine) {
+        ShowMessage(this, Tr("该工具是Windows程序，需要先安装Wine才能运行"), Tr("提示"),
+                    MessageButtons::kOk);
+      }
       break;
     case StartMethod::kOpen:
       Launcher().Open(target.string());

@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <array>
 
@@ -154,6 +155,8 @@ CDlgSetting::CDlgSetting(QWidget* owner, CConfigStore& store, SettingsHooks hook
   ApplyWindowFrame(this, ui_->frame_body, ui_->caption_title);
   ui_->btn_close->setIcon(CaptionIcon(CaptionGlyph::kClose));
 
+  // The settings as they stand now, devbench-cli's changes included.
+  store_.Reload();
   const ConfigValues values = store_.Values();
   connect(ui_->lb_main, &QListWidget::currentRowChanged, this, [this](int row) {
     if (row >= 0) ui_->tab_main->setCurrentIndex(row);
@@ -169,6 +172,10 @@ CDlgSetting::CDlgSetting(QWidget* owner, CConfigStore& store, SettingsHooks hook
   ui_->ck_background_check->setChecked(values.background_check != 0);
   connect(ui_->ck_background_check, &QCheckBox::toggled, this,
           &CDlgSetting::OnBackgroundCheckToggled);
+  // 0 is the lowest value and means no limit; the box says so instead of showing the number.
+  ui_->sp_max_kbps->setSpecialValueText(ToQ(Tr("不限速")));
+  ui_->sp_max_kbps->setValue(values.max_kbps);
+  connect(ui_->sp_max_kbps, &QSpinBox::editingFinished, this, &CDlgSetting::OnMaxKbpsEdited);
   ui_->ht_open_tool_hot_key->setKeySequence(
       SequenceFromHotKey(ParseHotKeyText(values.openToolHotKey)));
   ui_->txt_version->setText(ToQ(kVersionText));
@@ -179,7 +186,11 @@ CDlgSetting::CDlgSetting(QWidget* owner, CConfigStore& store, SettingsHooks hook
 
 CDlgSetting::~CDlgSetting() = default;
 
-void CDlgSetting::reject() { done(2); }
+void CDlgSetting::reject() {
+  // A limit typed and not yet confirmed counts when the window closes.
+  OnMaxKbpsEdited();
+  done(2);
+}
 
 void CDlgSetting::OnLanguageChanged(int index) {
   store_.Modify([index](ConfigValues& v) { v.language_index = index; });
@@ -210,6 +221,14 @@ void CDlgSetting::OnAutoStartToggled(bool ticked) {
 void CDlgSetting::OnBackgroundCheckToggled(bool ticked) {
   // Only this user's tray program reads it, at its next check: no rights needed, no restart.
   store_.Modify([ticked](ConfigValues& v) { v.background_check = ticked ? 1 : 0; });
+  SaveConfigOrTell(this, store_);
+}
+
+void CDlgSetting::OnMaxKbpsEdited() {
+  // Read when an update or an offline download starts; one under way keeps its limit.
+  const int kbps = ui_->sp_max_kbps->value();
+  if (store_.Values().max_kbps == kbps) return;
+  store_.Modify([kbps](ConfigValues& v) { v.max_kbps = kbps; });
   SaveConfigOrTell(this, store_);
 }
 

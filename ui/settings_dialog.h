@@ -34,8 +34,8 @@ std::uint32_t HotKeyFromSequence(const QKeySequence& sequence);
 QKeySequence SequenceFromHotKey(std::uint32_t hotKey);
 
 // The settings window (layout XML_SETTING): language, starting with the system, the background
-// check for a new build, the hot key that opens the tools, and the program's version. Ends with 2
-// when closed.
+// check for a new build, the download speed limit, the hot key that opens the tools, and the
+// program's version. Ends with 2 when closed.
 class CDlgSetting : public QDialog {
   Q_OBJECT
  public:
@@ -48,6 +48,7 @@ class CDlgSetting : public QDialog {
   void OnLanguageChanged(int index);
   void OnAutoStartToggled(bool ticked);
   void OnBackgroundCheckToggled(bool ticked);
+  void OnMaxKbpsEdited();
   void OnHotKeySet();
   bool IsAdmin() const;
 

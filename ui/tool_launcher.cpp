@@ -17,8 +17,9 @@ constexpr int kFileManagerTimeoutMs = 10000;
 
 class DesktopLauncher : public ToolLauncher {
  public:
-  void StartProgram(const std::filesystem::path& program, const std::string& params) override {
-    platform::StartProgram(program, params);
+  platform::ToolStart StartProgram(const std::filesystem::path& program,
+                                   const std::string& params) override {
+    return platform::StartTool(program, params);
   }
 
   void Open(const std::string& target) override {

@@ -3,14 +3,18 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/process.h"
+
 namespace devbench {
 
 // How the main window starts tools and opens documents, folders and web pages. Every start is
-// fire-and-forget: a failure is silent, as the user sees nothing happen either way.
+// fire-and-forget: a failure is silent, as the user sees nothing happen either way, except that a
+// Windows program on a system without Wine is reported, as the user could mend that.
 class ToolLauncher {
  public:
   virtual ~ToolLauncher() = default;
-  virtual void StartProgram(const std::filesystem::path& program, const std::string& params) = 0;
+  virtual platform::ToolStart StartProgram(const std::filesystem::path& program,
+                                           const std::string& params) = 0;
   // A document, folder or web address, opened by the desktop's handler.
   virtual void Open(const std::string& target) = 0;
   // A folder shown in the file manager.
@@ -19,7 +23,7 @@ class ToolLauncher {
   virtual void ShowItem(const std::filesystem::path& file) = 0;
 };
 
-// The desktop's: platform::StartProgram; xdg-open on a thread of its own, so a slow handler never
+// The desktop's: platform::StartTool; xdg-open on a thread of its own, so a slow handler never
 // stalls the window; the file manager over D-Bus (org.freedesktop.FileManager1.ShowFolders and
 // ShowItems) and, when no file manager answers there, the folder handed to xdg-open.
 ToolLauncher& DesktopToolLauncher();

@@ -1,5 +1,6 @@
 #include "ui/update_pages.h"
 
+#include <QTimer>
 #include <array>
 
 #include "account/cloud_account.h"
@@ -10,10 +11,13 @@
 #include "ui/paced_list_model.h"
 #include "ui/qt_text.h"
 #include "ui_XML_MAINWND.h"
+#include "update/kept_build.h"
+#include "update/rollback.h"
 #include "update/run_update.h"
 #include "update/update_check.h"
 #include "update/update_context.h"
 #include "update/update_environment.h"
+#include "update/verify_report.h"
 #include "util/ascii_case.h"
 
 namespace devbench {
@@ -46,9 +50,10 @@ UpdatePages::~UpdatePages() {
 }
 
 std::span<const ClickRoute<UpdatePages>> UpdatePages::ClickRoutes() {
-  static constexpr std::array<ClickRoute<UpdatePages>, 6> kRoutes = {{
+  static constexpr std::array<ClickRoute<UpdatePages>, 7> kRoutes = {{
       {"btn_right_check_update", &UpdatePages::StartCheck},
       {"btn_update_now", &UpdatePages::StartUpdate},
+      {"btn_repair", &UpdatePages::StartRepair},
       {"btn_return_update_first_page", &UpdatePages::ReturnToFirstPage},
       {"btn_return_update_first_page_failed", &UpdatePages::ReturnToFirstPage},
       {"btn_return_update_first_page_later", &UpdatePages::ReturnToFirstPage},
@@ -82,6 +87,8 @@ void UpdatePages::StartCheck() {
   EnableLeftColumn(false);
   ui_.txt_sdk_version_tip->hide();
   context_ = std::make_unique<UpdateContext>();
+  // Another program may have updated the SDK while this window stood open.
+  services_.store->Reload();
   context_->chosenSdkVersion =
       ChooseSdkVersion(services_.store->Values().sdk_version, ui_.cbx_sdkversion->currentIndex());
   ShowPage(kPageChecking);
@@ -89,16 +96,80 @@ void UpdatePages::StartCheck() {
   worker_.Start([env, context = context_.get()] { CheckForUpdate(env, *context); });
 }
 
-void UpdatePages::StartUpdate() {
-  if (context_ == nullptr || context_->checkResult != ResultNewVersion) return;
+void UpdatePages::BeginLog(bool rollback) {
   ShowPage(kPageLog);
-  ui_.btn_return_update_first_page_update_end->setText(ToQ(Tr("取消")));
+  ui_.btn_repair->hide();
+  rollingBack_ = rollback;
+  // A rollback cannot be stopped: its end button waits for the end.
+  ui_.btn_return_update_first_page_update_end->setText(ToQ(Tr(rollback ? "返回" : "取消")));
+  ui_.btn_return_update_first_page_update_end->setEnabled(!rollback);
   finished_ = false;
   cancel_ = false;
+}
+
+void UpdatePages::StartRollback() {
+  // A check or an update on screen keeps its page; the user returns from it first.
+  if (Busy() || services_.store == nullptr) return;
+  const ConfigValues values = services_.store->Values();
+  const std::optional<KeptBuild> kept = values.install_path.empty()
+                                            ? std::nullopt
+                                            : FindKeptBuild(InstallFolderPath(values.install_path));
+  if (!kept) {
+    ShowMessage(window_, Tr("没有保留的上一版本"), Tr("提示"), MessageButtons::kOk);
+    return;
+  }
+  if (ShowMessage(window_, FormatText(Tr("回到上一版本%s？"), {kept->record.sdkVersion}),
+                  Tr("提示"), MessageButtons::kOkCancel) != 1) {
+    return;
+  }
+  EnableLeftColumn(false);
+  context_ = std::make_unique<UpdateContext>();
+  job_ = Job::kUpdate;
+  BeginLog(true);
+  log_->Reset();
+  context_->updateResult = ResultFailed;
+  const UpdateEnvironment env = Environment();
+  worker_.Start([env, context = context_.get()] { RunRollback(env, *context); });
+}
+
+void UpdatePages::StartUpdate() {
+  if (context_ == nullptr || context_->checkResult != ResultNewVersion) return;
+  job_ = Job::kUpdate;
+  BeginLog();
   log_->Reset();
   context_->updateResult = ResultFailed;
   const UpdateEnvironment env = Environment();
   worker_.Start([env, context = context_.get()] { RunUpdate(env, *context); });
+}
+
+void UpdatePages::StartVerify() {
+  if (services_.store == nullptr || Busy()) return;
+  EnableLeftColumn(false);
+  context_ = std::make_unique<UpdateContext>();
+  repair_ = std::make_unique<RepairTask>();
+  verifyRow_ = FileProgress();
+  job_ = Job::kVerify;
+  BeginLog();
+  log_->Reset();
+  const UpdateEnvironment env = Environment();
+  worker_.Start([env, task = repair_.get(), row = &verifyRow_] {
+    RunVerification(env, task->verified, *row);
+  });
+}
+
+void UpdatePages::StartRepair() { RunRepairJob(false); }
+
+void UpdatePages::RunRepairJob(bool allowUpdate) {
+  if (repair_ == nullptr) return;
+  *repair_ = RepairTask();
+  repair_->allowUpdate = allowUpdate;
+  verifyRow_ = FileProgress();
+  job_ = Job::kRepair;
+  BeginLog();
+  const UpdateEnvironment env = Environment();
+  worker_.Start([env, task = repair_.get(), row = &verifyRow_] {
+    RunRepair(env, *task, LogListener(env.window, *row));
+  });
 }
 
 void UpdatePages::ReturnToFirstPage() {
@@ -106,6 +177,8 @@ void UpdatePages::ReturnToFirstPage() {
   worker_.Join();
   ShowPage(kPageIntro);
   context_.reset();
+  repair_.reset();
+  job_ = Job::kUpdate;
   EnableLeftColumn(true);
 }
 
@@ -121,8 +194,12 @@ void UpdatePages::EndButton() {
 void UpdatePages::OnMessage(const Message& message) {
   switch (message.id) {
     case MessageId::CheckFinished:
-      return OnCheckFinished(message.result);
+      // A repair checks too, but shows only its log.
+      if (job_ == Job::kUpdate) OnCheckFinished(message.result);
+      return;
     case MessageId::UpdateFinished:
+      if (job_ == Job::kVerify) return OnVerifyFinished(message);
+      if (job_ == Job::kRepair) return OnRepairFinished(message.result);
       return OnUpdateFinished(message.result);
     case MessageId::StepText:
       return AppendLogLine(message.text, LogKind::kStep);
@@ -161,11 +238,50 @@ void UpdatePages::OnUpdateFinished(ResultCode result) {
   } else {
     if (services_.updated) services_.updated();
     RefreshSdkVersionHeader();
-    AppendLogLine(Tr("已成功更新啦！"), LogKind::kSuccess);
+    AppendLogLine(rollingBack_ ? FormatText(Tr("已回到版本%s"), {context_->sdkVersion})
+                               : Tr("已成功更新啦！"),
+                  LogKind::kSuccess);
   }
+  ui_.btn_return_update_first_page_update_end->setText(ToQ(Tr("返回")));
+  ui_.btn_return_update_first_page_update_end->setEnabled(true);
+  finished_ = true;
+  cancel_ = false;
+}
+
+void UpdatePages::OnVerifyFinished(const Message& message) {
+  AppendLogLine(message.text, message.result == ResultOk ? LogKind::kSuccess : LogKind::kFailure);
+  ui_.btn_repair->setVisible(message.result == ResultInstallationDamaged);
+  ui_.btn_return_update_first_page_update_end->setText(ToQ(Tr("返回")));
+  finished_ = true;
+}
+
+void UpdatePages::OnRepairFinished(ResultCode result) {
   ui_.btn_return_update_first_page_update_end->setText(ToQ(Tr("返回")));
   finished_ = true;
   cancel_ = false;
+  const UpdateContext& context = repair_->context;
+  if (result != ResultOk) {
+    AppendLogLine(context.updateFailText, LogKind::kFailure);
+    // Asked once the worker has delivered this message and can end: the update it may start
+    // runs on the same worker.
+    if (repair_->otherBuild) {
+      QTimer::singleShot(0, window_, [this, text = context.updateFailText] {
+        if (ShowMessage(window_, text, std::string(), MessageButtons::kOkCancel) == kMessageOk) {
+          RunRepairJob(true);
+        }
+      });
+    }
+    return;
+  }
+  if (repair_->allowUpdate) {
+    if (services_.updated) services_.updated();
+    RefreshSdkVersionHeader();
+  }
+  AppendLogLine(repair_->verified.damage == 0
+                    ? Tr("安装完好，无需修复")
+                    : FormatText(Tr("修复完成，已重新获取%s个文件"),
+                                 {std::to_string(context.damaged.size())}),
+                LogKind::kSuccess);
 }
 
 void UpdatePages::AppendLogLine(const std::string& text, LogKind kind) {

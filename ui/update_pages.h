@@ -10,6 +10,7 @@
 #include "ui/click_dispatch.h"
 #include "ui/update_log.h"
 #include "ui/update_worker.h"
+#include "update/repair_installation.h"
 #include "update/update_environment.h"
 
 namespace Ui {
@@ -55,21 +56,34 @@ class UpdatePages {
   bool OnClick(const std::string& name);
   // Shows the installed SDK version, or the version choice of a first installation.
   void RefreshSdkVersionHeader();
+  // Verifies the installation on the log page, which then offers the repair when something is
+  // damaged. Nothing starts while the area is busy.
+  void StartVerify();
   // True from the start of a check until the way back to the first page: a check or an update
   // runs, or their result is on screen.
   bool Busy() const { return context_ != nullptr; }
+  // The main menu's way back to the previous build: asks, then runs the rollback on the log page
+  // as an update runs. Tells the user when no build is kept; does nothing while Busy.
+  void StartRollback();
 
  private:
   static std::span<const ClickRoute<UpdatePages>> ClickRoutes();
 
   void StartCheck();
   void StartUpdate();
+  void StartRepair();
+  void RunRepairJob(bool allowUpdate);
+  // The log page, its end button cancelling (an update, a verification, a repair) or, for a
+  // rollback, which cannot be stopped, disabled until the end.
+  void BeginLog(bool rollback = false);
   void ReturnToFirstPage();
   void EndButton();
 
   void OnMessage(const Message& message);
   void OnCheckFinished(ResultCode result);
   void OnUpdateFinished(ResultCode result);
+  void OnVerifyFinished(const Message& message);
+  void OnRepairFinished(ResultCode result);
   void AppendLogLine(const std::string& text, LogKind kind);
   void ShowPage(int page);
   void EnableLeftColumn(bool enabled);
@@ -83,8 +97,14 @@ class UpdatePages {
   // The context of the check on screen, and of the update that follows it; released on the way
   // back to the first page.
   std::unique_ptr<UpdateContext> context_;
+  // What the log page runs: an update, a verification or a repair.
+  enum class Job { kUpdate, kVerify, kRepair } job_ = Job::kUpdate;
+  // The verification's and the repair's state while one runs or shows its result.
+  std::unique_ptr<RepairTask> repair_;
+  FileProgress verifyRow_;
   std::atomic<bool> cancel_{false};
-  bool finished_ = true;  // the end button of the log page leads back rather than cancels
+  bool finished_ = true;      // the end button of the log page leads back rather than cancels
+  bool rollingBack_ = false;  // the log page shows a rollback, not an update
   // Last: destroyed first, so the thread has ended before anything it uses goes.
   UpdateWorker worker_;
 };

@@ -52,6 +52,9 @@ std::optional<std::string> CheckObstacle(const ConfigValues& values) {
 
 BackgroundCheckOutcome Check(CConfigStore& store, const Clock& clock,
                              const std::filesystem::path& downloadFolder) {
+  // The tray program runs for days: an update, a sign-out or a setting made by another process
+  // since then counts.
+  store.Reload();
   const ConfigValues values = store.Values();
   if (std::optional<std::string> obstacle = CheckObstacle(values)) {
     return Skipped(std::move(*obstacle));

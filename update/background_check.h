@@ -26,7 +26,9 @@ struct BackgroundCheckOutcome {
 // renewed without a sign-in skips the check), no session cookie is kept, and no setting changes
 // except the tokens of a renewal, which are stored as every renewal stores them. It is skipped
 // when nobody is signed in, when no SDK was installed through us, and while an update or an
-// import runs (`downloadFolder` names the lock they hold). Writes its log line.
+// import runs (`downloadFolder` names the lock they hold). Each of its requests ends at the
+// configured time limit, so a service that answers a byte now and then cannot keep it running
+// and hold back every later check. Writes its log line.
 BackgroundCheckOutcome RunBackgroundCheck(CConfigStore& store, const Clock& clock,
                                           const std::filesystem::path& downloadFolder);
 

@@ -2,22 +2,20 @@
 
 #include <curl/curl.h>
 
-#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
+#include "account/answer_deadline.h"
 #include "account/http_request.h"
 #include "account/json_text.h"
+#include "account/network_settings.h"
 #include "core/log.h"
 #include "core/translator.h"
+#include "platform/path_equality.h"
 #include "util/ascii_case.h"
 
 namespace devbench {
 namespace {
-
-// Installed paths are compared without regard to letter case, as the update service's manifests
-// have always been matched.
-bool SamePath(const std::filesystem::path& a, const std::filesystem::path& b) {
-  return EqualsIgnoringCase(a.string(), b.string());
-}
 
 Json::Value PartJson(const UpdateContext& context, std::int32_t kind, const std::string& version) {
   Json::Value part;
@@ -75,11 +73,19 @@ ResultCode AssignUris(UpdateContext& context) {
 
 ResultCode CompareManifests(const UpdateEnvironment& env, UpdateContext& context) {
   ReportStep(env, context, "正在比对本地文件描述和云最新文件描述...");
+  // Paths are the same file exactly when the file system says so: on Linux "kavrin.h" and
+  // "KAVRIN.H" are two files, and one must never take the other's content.
+  std::unordered_map<std::string, std::size_t> installedAt;
+  for (std::size_t i = 0; i < context.files.size(); ++i) {
+    installedAt.emplace(platform::PathKey(context.files[i].installPath), i);
+  }
+  std::unordered_set<std::string> listedByCloud;
   for (FileEntry& cloud : context.cloudFiles) {
-    const auto installed = std::find_if(
-        context.files.begin(), context.files.end(),
-        [&](const FileEntry& l) { return SamePath(l.installPath, cloud.installPath); });
-    if (installed == context.files.end()) continue;
+    const std::string key = platform::PathKey(cloud.installPath);
+    listedByCloud.insert(key);
+    const auto found = installedAt.find(key);
+    if (found == installedAt.end()) continue;
+    FileEntry* installed = &context.files[found->second];
     if (EqualsIgnoringCase(installed->hash, cloud.hash)) {
       installed->state = FileState::Unchanged;
     } else {
@@ -90,6 +96,14 @@ ResultCode CompareManifests(const UpdateEnvironment& env, UpdateContext& context
       installed->hash = cloud.hash;
     }
     cloud.state = FileState::Unchanged;
+  }
+  // An installed manifest that lists a file twice leaves the second entry unmatched; the file is
+  // still part of the new build and must not be deleted.
+  for (FileEntry& installed : context.files) {
+    if (installed.state == FileState::LocalOnly &&
+        listedByCloud.contains(platform::PathKey(installed.installPath))) {
+      installed.state = FileState::Unchanged;
+    }
   }
   for (const FileEntry& cloud : context.cloudFiles) {
     if (cloud.state == FileState::New) context.files.push_back(cloud);
@@ -127,7 +141,9 @@ ResultCode UploadDifference(const UpdateEnvironment& env, UpdateContext& context
   request.url = env.store.Values().upload_need_update_file_info_url;
   request.body = "jsonData=" + FormEncode(context.diffJson);
   request.cookieFile = env.cookieFile;
-  request.progress = [&env](std::int64_t, std::int64_t) { return !env.TransferAborted(); };
+  request.cancel = env.abortTransfer;
+  request.deadline = AnswerDeadline(env.store.Values());
+  request.network = ConfiguredNetwork(env.store.Values());
   std::string answer;
   int curlCode = CURLE_OK;
   const ResultCode result = PerformTextRequest(request, answer, &curlCode);

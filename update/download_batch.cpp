@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "account/network_settings.h"
 #include "core/log.h"
 #include "core/translator.h"
 #include "update/digest_match.h"
@@ -27,6 +28,8 @@ DownloadBatch::DownloadBatch(const UpdateEnvironment& env, UpdateContext& contex
       context_(context),
       token_(std::move(token)),
       connections_(static_cast<std::size_t>(std::max(connections, 1))),
+      network_(ConfiguredNetwork(env.store.Values())),
+      pacer_(ReceivePacer::FromKilobytes(env.store.Values().max_kbps)),
       pool_(static_cast<int>(connections_)) {
   for (const FileEntry& entry : context_.files) total_ += entry.NeedsDownload() ? 1 : 0;
 }
@@ -34,8 +37,9 @@ DownloadBatch::DownloadBatch(const UpdateEnvironment& env, UpdateContext& contex
 DownloadBatch::~DownloadBatch() = default;
 
 ResultCode DownloadBatch::Run() {
+  RemoveStalePartFiles();
   FillPool();
-  while (pool_.Running() > 0) {
+  while (!failure_ && pool_.Running() > 0) {
     for (const HttpTransferPool::Finished& finished : pool_.WaitForFinished()) {
       if (env_.TransferAborted()) return AbortAll();
       Finish(finished);
@@ -44,6 +48,9 @@ ResultCode DownloadBatch::Run() {
   }
   if (env_.TransferAborted()) return AbortAll();
   if (failure_) {
+    // Once a file has failed the update cannot succeed: the transfers still running stop now,
+    // and their part files wait for the next attempt to continue them.
+    StopRunning();
     context_.updateFailText = failure_->text;
     return failure_->result;
   }
@@ -60,7 +67,7 @@ void DownloadBatch::FillPool() {
     const std::size_t index = next_++;
     FileEntry& entry = files[index];
     if (!entry.NeedsDownload()) continue;
-    if (IsCached(entry)) {
+    if (TakeCachedCopy(entry)) {
       SendStepText(env_, context_,
                    FormatText(Tr("已下载%d/%d,检测到文件(%s)本地已缓存，将不再重新下载"),
                               {std::to_string(done_), std::to_string(total_), entry.name}));
@@ -71,10 +78,20 @@ void DownloadBatch::FillPool() {
   }
 }
 
-bool DownloadBatch::IsCached(const FileEntry& entry) const {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(entry.tempPath, ec) &&
-         DigestMatches(FileMd5Hex(entry.tempPath), entry.hash);
+// A copy that an earlier attempt completed: under the file's own name, or still under its part
+// name when that attempt stopped after the last byte but before the rename.
+bool DownloadBatch::TakeCachedCopy(const FileEntry& entry) const {
+  const std::optional<std::filesystem::path> copy = CompletedCopy(entry.tempPath, entry.hash);
+  if (!copy) return false;
+  return *copy == entry.tempPath || !PartialDownload(entry.tempPath, entry.hash).Commit();
+}
+
+void DownloadBatch::RemoveStalePartFiles() const {
+  std::vector<PartTarget> targets;
+  for (const FileEntry& entry : context_.files) {
+    if (entry.NeedsDownload()) targets.push_back({entry.tempPath, entry.hash});
+  }
+  RemoveStaleParts(targets);
 }
 
 bool DownloadBatch::StartFile(std::size_t index, bool resume) {
@@ -94,6 +111,8 @@ bool DownloadBatch::StartFile(std::size_t index, bool resume) {
   request.kind = RequestKind::UpdateFileDownload;
   request.url = EscapeUriPath(entry.uri) + "?accessToken=" + token_;
   request.cookieFile = env_.cookieFile;
+  request.network = network_;
+  request.pacer = &pacer_;
   request.progress = ProgressReporter(*file);
   const WriteFunction store = file->partial.Attach(request);
   if (request.resumeFrom) {
@@ -175,10 +194,14 @@ void DownloadBatch::Fail(std::size_t index, ResultCode result, std::string text)
   failure_ = Failure{index, result, std::move(text)};
 }
 
-ResultCode DownloadBatch::AbortAll() {
+void DownloadBatch::StopRunning() {
   pool_.AbortAll();
   for (auto& [index, file] : active_) file->partial.Close();
   active_.clear();
+}
+
+ResultCode DownloadBatch::AbortAll() {
+  StopRunning();
   return CancelledUpdate(context_);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "account/http_transfer_pool.h"
+#include "account/receive_pacer.h"
 #include "update/update_context.h"
 #include "update/update_environment.h"
 
@@ -18,8 +19,8 @@ namespace devbench {
 //
 // What the user sees stays as it is with one connection: each file's progress line goes to its
 // own log row and counts the files finished so far; the cancel flag is read before each new
-// transfer and running ones finish; the first failing file in list order decides the text and
-// the result, whatever order the transfers ended in.
+// transfer and running ones finish; a failed file stops the transfers still running, and the
+// first failing file in list order decides the text and the result.
 class DownloadBatch {
  public:
   DownloadBatch(const UpdateEnvironment& env, UpdateContext& context, std::string token,
@@ -40,12 +41,15 @@ class DownloadBatch {
 
   // Starts files in list order until the pool is full, the list is done or starting stopped.
   void FillPool();
-  bool IsCached(const FileEntry& entry) const;
+  bool TakeCachedCopy(const FileEntry& entry) const;
+  // Part files that earlier attempts left of other versions of the files to fetch.
+  void RemoveStalePartFiles() const;
   bool StartFile(std::size_t index, bool resume);
   void Finish(const HttpTransferPool::Finished& finished);
   static bool NeedsWholeFile(const ActiveFile& file, ResultCode result);
   void Fail(std::size_t index, ResultCode result, std::string text);
   ProgressFunction ProgressReporter(ActiveFile& file);
+  void StopRunning();
   ResultCode AbortAll();
 
   const UpdateEnvironment& env_;
@@ -59,6 +63,9 @@ class DownloadBatch {
   bool cancelled_ = false;
   std::optional<Failure> failure_;  // the earliest in list order so far
   std::map<std::size_t, std::unique_ptr<ActiveFile>> active_;
+  const NetworkSettings network_;
+  // [DOWNLOAD] max_kbps, shared by every transfer of the pool.
+  ReceivePacer pacer_;
   // Declared last, so that its transfers end before the files they write into go.
   HttpTransferPool pool_;
 };

@@ -4,7 +4,11 @@
 
 #include "core/log.h"
 #include "core/translator.h"
+#include "platform/installed_file.h"
 #include "platform/process.h"
+#include "update/copy_journal.h"
+#include "update/kept_build.h"
+#include "update/manifest.h"
 #include "util/ascii_case.h"
 #include "util/folders.h"
 
@@ -19,17 +23,20 @@ std::string ForwardSlashes(std::string text) {
 }
 
 ResultCode InstallEntry(const UpdateEnvironment& env, UpdateContext& context,
-                        const FileEntry& entry) {
+                        const std::filesystem::path& installFolder, const FileEntry& entry,
+                        std::vector<std::filesystem::path>& copied) {
   SendStepText(env, context,
                FormatText(Tr("正在拷贝文件%s/%s至安装目录..."), {entry.path, entry.name}));
-  // The program's own folder is replaced by the updater, never under the running program.
-  if (ContainsIgnoringCase(ForwardSlashes(entry.path), "tool/devbench")) return ResultOk;
+  if (LeftToUpdater(entry)) return ResultOk;
 
   CreateParentFolders(entry.installPath);
   std::error_code error;
   if (std::filesystem::is_directory(entry.installPath.parent_path(), error)) {
-    error = ReplaceInstalledFile(entry.tempPath, entry.installPath);
-    if (!error) return ResultOk;
+    error = PlaceKeepingOld(installFolder, entry.tempPath, entry.installPath);
+    if (!error) {
+      copied.push_back(entry.installPath);
+      return ResultOk;
+    }
   } else {
     WriteLog(entry.installPath.string() + "创建父文件夹失败", error);
   }
@@ -38,21 +45,69 @@ ResultCode InstallEntry(const UpdateEnvironment& env, UpdateContext& context,
   return ResultCopyFailed;
 }
 
+// Runs a program the update waits for. A second Ctrl+C at the terminal stops the wait: the
+// program goes on running, and the user hears so. The update does not judge the programs by
+// their exit status (they clean up or set up what they can), but the log keeps it.
+void RunAndWait(const UpdateEnvironment& env, UpdateContext& context,
+                const std::filesystem::path& program, const std::string& params) {
+  const platform::ProgramWait wait =
+      platform::RunProgramUnlessAbandoned(program, params, env.abandonWait);
+  switch (wait.end) {
+    case platform::ProgramWait::End::Abandoned: {
+      std::string text = FormatText(Tr("不再等待%s，它仍在运行"), {program.string()});
+      WriteLog(text);
+      SendStepText(env, context, std::move(text));
+      return;
+    }
+    case platform::ProgramWait::End::Exited:
+      if (wait.exitCode != 0) {
+        WriteLog(
+            FormatText(Tr("%s结束，退出码%s"), {program.string(), std::to_string(wait.exitCode)}));
+      }
+      return;
+    case platform::ProgramWait::End::NoStatus:
+      WriteLog(FormatText(Tr("%s未正常结束"), {program.string()}));
+      return;
+    case platform::ProgramWait::End::NotStarted:
+      return;  // as if it were not there
+  }
+}
+
 }  // namespace
+
+// The program's own folder is replaced by the updater, never under the running program.
+bool LeftToUpdater(const FileEntry& entry) {
+  return ContainsIgnoringCase(ForwardSlashes(entry.path), "tool/devbench");
+}
+
+std::filesystem::path StagedInstallPath(const std::filesystem::path& target) {
+  std::filesystem::path staged = target;
+  staged += ".devbench-new";
+  return staged;
+}
 
 std::error_code ReplaceInstalledFile(const std::filesystem::path& source,
                                      const std::filesystem::path& target) {
-  std::filesystem::path staged = target;
-  staged += ".devbench-new";
+  const std::filesystem::path staged = StagedInstallPath(target);
   std::error_code error;
   std::error_code ignored;
   if (std::filesystem::copy_file(source, staged, std::filesystem::copy_options::overwrite_existing,
                                  error)) {
-    std::filesystem::rename(staged, target, error);
+    error = platform::SetInstalledFileMode(staged, source, target);
+    if (!error) std::filesystem::rename(staged, target, error);
     if (!error) return {};
   }
   std::filesystem::remove(staged, ignored);
   return error;
+}
+
+ResultCode FlushInstalledFiles(UpdateContext& context,
+                               const std::vector<std::filesystem::path>& copied) {
+  const std::error_code error = platform::FlushFiles(copied);
+  if (!error) return ResultOk;
+  WriteLog("更新文件写入磁盘失败", error);
+  context.updateFailText = Tr("更新文件写入磁盘失败");
+  return ResultCopyFailed;
 }
 
 ResultCode RemoveOldVersion(const UpdateEnvironment& env, UpdateContext& context) {
@@ -68,41 +123,66 @@ ResultCode RemoveOldVersion(const UpdateEnvironment& env, UpdateContext& context
         FormatText(Tr("旧版本的%s文件丢失，无法执行清理操作"), {uninstaller.string()});
     return ResultUninstallerMissing;
   }
-  platform::RunProgramAndWait(uninstaller, "/S  /tarnvale_kill_process");
+  RunAndWait(env, context, uninstaller, "/S  /tarnvale_kill_process");
   return ResultOk;
 }
 
 ResultCode CopyIntoInstallation(const UpdateEnvironment& env, UpdateContext& context) {
   ReportStep(env, context, "开始拷贝更新文件至安装目录...");
+  const std::filesystem::path installFolder = InstallFolderPath(env.store.Values().install_path);
+  std::vector<const FileEntry*> placed;
+  std::vector<const FileEntry*> removed;
+  for (const FileEntry& entry : context.files) {
+    if (entry.state == FileState::Unchanged || entry.isSelf) continue;
+    if (entry.state == FileState::LocalOnly) {
+      removed.push_back(&entry);
+    } else if (!LeftToUpdater(entry)) {
+      placed.push_back(&entry);
+    }
+  }
+  if (ResultCode r = BeginKeepingCopy(env, context, installFolder, placed, removed);
+      r != ResultOk) {
+    return r;
+  }
+  std::vector<std::filesystem::path> copied;
   for (const FileEntry& entry : context.files) {
     if (entry.state == FileState::Unchanged || entry.isSelf) continue;
     if (entry.state == FileState::LocalOnly) {
       SendStepText(env, context, FormatText(Tr("正在删除文件%s..."), {entry.installPath.string()}));
-      std::error_code ignored;
-      std::filesystem::remove(entry.installPath, ignored);
+      // A file that cannot be kept is left in place: the kept build must not miss it.
+      if (const std::error_code error = RemoveKeepingOld(installFolder, entry.installPath)) {
+        WriteLog(entry.installPath.string() + "删除失败", error);
+      }
       continue;
     }
-    if (ResultCode r = InstallEntry(env, context, entry); r != ResultOk) return r;
+    if (ResultCode r = InstallEntry(env, context, installFolder, entry, copied); r != ResultOk) {
+      return r;
+    }
   }
-  return ResultOk;
+  return FlushInstalledFiles(context, copied);
+}
+
+bool IsSetupProgram(const std::filesystem::path& tempPath) {
+  return ContainsIgnoringCase(tempPath.string(), std::string("/") + kSetupProgram);
+}
+
+std::filesystem::path SetupProgramPath(const UpdateEnvironment& env, const UpdateContext& context) {
+  const std::filesystem::path fetched = context.tempDir / kSetupProgram;
+  std::error_code ec;
+  if (std::filesystem::exists(fetched, ec)) return fetched;
+  return std::filesystem::path(env.store.Values().install_path) / kSetupProgram;
 }
 
 ResultCode RunMarkedFiles(const UpdateEnvironment& env, UpdateContext& context) {
   for (const FileEntry& entry : context.files) {
-    if (!entry.op ||
-        ContainsIgnoringCase(entry.tempPath.string(), std::string("/") + kSetupProgram)) {
-      continue;
-    }
+    if (!entry.op || IsSetupProgram(entry.tempPath)) continue;
     SendStepText(env, context, FormatText(Tr("正在执行文件%s..."), {entry.name}));
-    platform::RunProgramAndWait(entry.installPath, "");
+    RunAndWait(env, context, entry.installPath, "");
   }
-  std::filesystem::path setup = context.tempDir / kSetupProgram;
+  const std::filesystem::path setup = SetupProgramPath(env, context);
   std::error_code ec;
-  if (!std::filesystem::exists(setup, ec)) {
-    setup = std::filesystem::path(env.store.Values().install_path) / kSetupProgram;
-  }
   if (std::filesystem::exists(setup, ec)) {
-    platform::RunProgramAndWait(setup, "/DeveloperID=" + context.developerId);
+    RunAndWait(env, context, setup, "/DeveloperID=" + context.developerId);
   }
   return ResultOk;
 }
@@ -118,8 +198,17 @@ ResultCode SelfUpdate(const UpdateEnvironment& env, UpdateContext& context) {
   if (!std::filesystem::exists(updater, ec)) {
     updater = self->installPath.parent_path() / "devbench_updater.exe";
   }
-  if (env.releaseSingleInstance) env.releaseSingleInstance();
-  platform::StartProgram(updater, "");
+  // An updater that is not there cannot be started: this program keeps running, so it keeps its
+  // single-instance lock as well.
+  const bool present = std::filesystem::is_regular_file(updater, ec);
+  if (present && env.releaseSingleInstance) env.releaseSingleInstance();
+  if (!present || !platform::StartProgram(updater, "")) {
+    // The program was not replaced: the update has not finished, and says so.
+    WriteLog(updater.string() + "启动失败");
+    ForgetUninstalledSelf(env, context, *self);
+    context.updateFailText = FormatText(Tr("更新程序%s启动失败，请再次更新"), {updater.string()});
+    return ResultCopyFailed;
+  }
   if (env.frame) env.frame->Send({MessageId::FrameExit, {}, ResultOk});
   return ResultOk;
 }

@@ -1,5 +1,8 @@
 #include "update/manifest_files.h"
 
+#include <unordered_map>
+
+#include "platform/path_equality.h"
 #include "update/entry_path.h"
 #include "util/ascii_case.h"
 
@@ -45,6 +48,26 @@ const FileEntry* ComposeEntryPaths(std::vector<FileEntry>& entries,
     if (!temp) return &entry;
     entry.tempPath = *temp;
   }
+  return nullptr;
+}
+
+const FileEntry* MergeRepeatedEntries(std::vector<FileEntry>& entries) {
+  std::unordered_map<std::string, std::size_t> firstOf;
+  std::vector<bool> repeated(entries.size(), false);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const auto [first, added] = firstOf.emplace(platform::PathKey(entries[i].installPath), i);
+    if (added) continue;
+    FileEntry& earlier = entries[first->second];
+    if (!EqualsIgnoringCase(entries[i].hash, earlier.hash)) return &entries[i];
+    earlier.op = earlier.op || entries[i].op;
+    repeated[i] = true;
+  }
+  std::vector<FileEntry> kept;
+  kept.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!repeated[i]) kept.push_back(std::move(entries[i]));
+  }
+  entries = std::move(kept);
   return nullptr;
 }
 

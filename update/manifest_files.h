@@ -25,4 +25,11 @@ const FileEntry* ComposeEntryPaths(std::vector<FileEntry>& entries,
                                    const std::filesystem::path& installFolder,
                                    const std::filesystem::path& tempFolder);
 
+// Keeps one entry per file, where "one file" is what the file system takes for one path (letter
+// case counts on Linux, not on Windows): a later entry for a file already listed with the same
+// digest is dropped, its run mark going to the first. Call it once installPath is composed. The
+// later entry that names an earlier file with another digest, or nullptr when there is none:
+// such a manifest cannot be installed, as no file can hold two contents.
+const FileEntry* MergeRepeatedEntries(std::vector<FileEntry>& entries);
+
 }  // namespace devbench

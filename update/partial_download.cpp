@@ -1,6 +1,14 @@
 #include "update/partial_download.h"
 
 #include <cerrno>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "platform/path_equality.h"
+#include "update/digest_match.h"
+#include "util/ascii_case.h"
+#include "util/md5.h"
 
 #include "platform/file_stream.h"
 
@@ -18,7 +26,56 @@ bool IsDigestText(std::string_view digest) {
 
 std::error_code LastError() { return {errno, std::generic_category()}; }
 
+constexpr std::string_view kPartSuffix = ".part";
+constexpr std::size_t kDigestLength = 32;
+
+// The target's file name and the digest when `name` is "<name>.<digest>.part".
+std::optional<std::pair<std::string, std::string>> SplitPartName(const std::string& name) {
+  constexpr std::size_t kTail = 1 + kDigestLength + kPartSuffix.size();
+  if (name.size() <= kTail || !name.ends_with(kPartSuffix) || name[name.size() - kTail] != '.') {
+    return std::nullopt;
+  }
+  std::string digest = name.substr(name.size() - kTail + 1, kDigestLength);
+  if (!IsDigestText(digest)) return std::nullopt;
+  return std::pair{name.substr(0, name.size() - kTail), std::move(digest)};
+}
+
 }  // namespace
+
+std::optional<std::filesystem::path> CompletedCopy(const std::filesystem::path& target,
+                                                   std::string_view digest) {
+  for (const std::filesystem::path& file : {target, PartialDownload(target, digest).PartPath()}) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(file, ec) && DigestMatches(FileMd5Hex(file), digest)) {
+      return file;
+    }
+  }
+  return std::nullopt;
+}
+
+void RemoveStaleParts(const std::vector<PartTarget>& targets) {
+  // folder -> the file names to fetch there (as the file system compares them) -> digest
+  std::map<std::string, std::pair<std::filesystem::path, std::map<std::string, std::string>>>
+      folders;
+  for (const PartTarget& part : targets) {
+    auto& [folder, names] = folders[platform::PathKey(part.target.parent_path())];
+    folder = part.target.parent_path();
+    names[platform::PathKey(part.target.filename())] = part.digest;
+  }
+  for (const auto& [key, listed] : folders) {
+    const auto& [folder, names] = listed;
+    std::error_code ec;
+    for (const auto& item : std::filesystem::directory_iterator(folder, ec)) {
+      const auto split = SplitPartName(item.path().filename().string());
+      if (!split) continue;
+      const auto wanted = names.find(platform::PathKey(split->first));
+      if (wanted == names.end() || EqualsIgnoringCase(wanted->second, split->second)) continue;
+      if (!item.is_regular_file(ec)) continue;
+      std::error_code ignored;
+      std::filesystem::remove(item.path(), ignored);
+    }
+  }
+}
 
 PartialDownload::PartialDownload(std::filesystem::path target, std::string_view digest)
     : target_(std::move(target)), resumable_(IsDigestText(digest)) {
@@ -58,7 +115,9 @@ bool PartialDownload::StartBody(const ResponseStart& start, const BodyStartFunct
     }
     resumed_ = true;
   } else if (start.status == 200) {
-    // The server sent the whole file after all: it replaces whatever was there.
+    // The server sent the whole file after all: it replaces whatever was there, once the caller
+    // has agreed to take it (a refusal keeps the earlier bytes).
+    if (check && !check(start)) return false;
     if (existing_ > 0) {
       // Closed and opened again for writing, the file starts empty.
       file_.reset();
@@ -75,7 +134,7 @@ bool PartialDownload::StartBody(const ResponseStart& start, const BodyStartFunct
     return true;
   }
   storing_ = true;
-  return !check || check(start);
+  return start.status == 200 || !check || check(start);
 }
 
 bool PartialDownload::Store(const char* data, std::size_t size) {

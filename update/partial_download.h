@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "account/http_request.h"
 
@@ -61,5 +63,22 @@ class PartialDownload {
   bool storing_ = false;
   std::error_code writeError_;
 };
+
+// Where an earlier attempt left the whole content of `target` with `digest`: under the target's
+// own name, or under its part name when that attempt stopped after the last byte but before the
+// rename. Nothing when neither holds it.
+std::optional<std::filesystem::path> CompletedCopy(const std::filesystem::path& target,
+                                                   std::string_view digest);
+
+// A file about to be fetched, with the digest of the content it is fetched for.
+struct PartTarget {
+  std::filesystem::path target;
+  std::string digest;
+};
+
+// Removes the part files that downloads of other contents of these targets left behind
+// ("<target>.<another digest>.part"): they can never be continued and only take room. Each
+// folder is listed once, however many targets it holds.
+void RemoveStaleParts(const std::vector<PartTarget>& targets);
 
 }  // namespace devbench

@@ -2,8 +2,10 @@
 
 #include <curl/curl.h>
 
+#include "account/answer_deadline.h"
 #include "account/http_request.h"
 #include "account/json_text.h"
+#include "account/network_settings.h"
 #include "core/translator.h"
 #include "util/ascii_case.h"
 
@@ -80,6 +82,9 @@ void CheckForUpdate(const UpdateEnvironment& env, UpdateContext& context) {
     request.url = config.check_sdk_update_url;
     request.body = "jsonData=" + FormEncode(StyledJson(json));
     request.cookieJar = env.cookieFile;
+    request.cancel = env.abortTransfer;
+    request.deadline = AnswerDeadline(config);
+    request.network = ConfiguredNetwork(config);
     std::string answer;
     int curlCode = CURLE_OK;
     result = PerformTextRequest(request, answer, &curlCode);
@@ -90,6 +95,9 @@ void CheckForUpdate(const UpdateEnvironment& env, UpdateContext& context) {
     } else if (curlCode == CURLE_COULDNT_CONNECT) {
       context.checkFailText = Tr("网络超时");
     }
+  }
+  if (result != ResultOk && result != ResultNewVersion && env.TransferAborted()) {
+    context.checkFailText = Tr("检测已取消");
   }
   context.checkResult = result;
   env.window.Send({MessageId::CheckFinished, context.checkFailText, result});

@@ -63,6 +63,9 @@ struct UpdateContext {
   std::string diffJson;
   std::string uriReply;
   std::string stepText;
+  // Installed files a verification found damaged: a repair fetches them whatever the comparison
+  // of the manifests says.
+  std::vector<std::filesystem::path> damaged;
 };
 
 }  // namespace devbench

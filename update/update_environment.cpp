@@ -16,7 +16,10 @@ std::filesystem::path DefaultUpdateCookieFile() {
 ResultCode UpdateServiceToken(const UpdateEnvironment& env, std::string& token,
                               std::string& failText) {
   const ResultCode result = env.account.GetValidAccessToken(token);
-  if (result != ResultOk) failText = Tr("获取用户信息失败");
+  if (result != ResultOk) {
+    // A renewal abandoned at Ctrl+C is no failure of the sign-in.
+    failText = env.TransferAborted() ? Tr("更新已取消") : Tr("获取用户信息失败");
+  }
   return result;
 }
 

@@ -22,9 +22,13 @@ struct UpdateEnvironment {
   std::filesystem::path downloadFolder;         // where fetched files wait until they are copied
   std::filesystem::path cookieFile;             // the update service's session, kept by the check
   std::function<void()> releaseSingleInstance;  // lets the updated program start at once
-  // Set to abort a transfer of the update at once (a second Ctrl+C at the terminal): the update
-  // then ends as a cancelled one. Only fetching reads it, before anything is installed.
+  // Set to abort a request or transfer at once (Ctrl+C at the terminal; during the update the
+  // second one): the check or the update then ends as a cancelled one. Only the requests read
+  // it, and all of them come before anything is installed.
   const std::atomic<bool>* abortTransfer = nullptr;
+  // Set to stop waiting for a program the update runs (uninstaller, marked files, setup): the
+  // program goes on running on its own and the update goes on as if it had ended.
+  const std::atomic<bool>* abandonWait = nullptr;
   // The update sets it when it begins installing; from then on it runs to its end.
   std::atomic<bool>* installing = nullptr;
 
@@ -37,7 +41,8 @@ std::filesystem::path DefaultDownloadFolder();
 std::filesystem::path DefaultUpdateCookieFile();
 
 // The access token for a request to the update service; when none can be had, `failText` says
-// so and the result is the sign-in's.
+// so (or that the update was cancelled, when a renewal was abandoned) and the result is the
+// sign-in's.
 ResultCode UpdateServiceToken(const UpdateEnvironment& env, std::string& token,
                               std::string& failText);
 

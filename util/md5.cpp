@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -198,18 +199,31 @@ std::string Md5Hex(std::string_view bytes) {
 }
 
 std::string FileMd5Hex(const std::filesystem::path& file) {
+  std::error_code ignored;
+  return FileMd5Hex(file, ignored);
+}
+
+std::string FileMd5Hex(const std::filesystem::path& file, std::error_code& error) {
+  error.clear();
   const std::unique_ptr<std::FILE, FileCloser> stream(platform::OpenFileStream(file, "rb"));
-  if (!stream) return {};
+  if (!stream) {
+    error = {errno, std::generic_category()};
+    return {};
+  }
   // The reads below are large already; the stream's own buffer would only add a copy.
   std::setvbuf(stream.get(), nullptr, _IONBF, 0);
   const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBlockBytes);
   Md5 md5;
+  errno = 0;
   for (;;) {
     const std::size_t got = std::fread(buffer.get(), 1, kReadBlockBytes, stream.get());
     md5.Update(buffer.get(), got);
     if (got < kReadBlockBytes) break;
   }
-  if (std::ferror(stream.get())) return {};
+  if (std::ferror(stream.get())) {
+    error = {errno != 0 ? errno : EIO, std::generic_category()};
+    return {};
+  }
   return DigestHex(md5.Final());
 }
 

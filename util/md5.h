@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace devbench {
 
@@ -36,5 +37,7 @@ std::string Md5Hex(std::string_view bytes);
 // MD5 of the file's bytes as 32 lower-case hexadecimal digits. Empty when the file cannot be
 // opened or a read fails part-way, so a broken read never passes for a digest.
 std::string FileMd5Hex(const std::filesystem::path& file);
+// The same, with the system's reason in `error` when the file could not be opened or read.
+std::string FileMd5Hex(const std::filesystem::path& file, std::error_code& error);
 
 }  // namespace devbench

@@ -25,6 +25,8 @@ inline constexpr ResultCode ResultDownloadFailed = 0x0801;
 inline constexpr ResultCode ResultMd5Mismatch = 0x0802;
 inline constexpr ResultCode ResultCopyFailed = 0x0803;
 inline constexpr ResultCode ResultFileCreateFailed = 0x0804;
+// Files of the installation (or of a package) are missing, changed or unreadable.
+inline constexpr ResultCode ResultInstallationDamaged = 0x0805;
 inline constexpr ResultCode ResultUnzipFailed = 0x0900;
 inline constexpr ResultCode ResultUninstallerMissing = 0x1000;
 inline constexpr ResultCode ResultFailed = 0x1001;

@@ -1,6 +1,7 @@
 #include "platform/elevation.h"
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/folders.h"
+#include "platform/posix/elevated_command.h"
 
 extern char** environ;
 
@@ -35,7 +37,14 @@ std::string XAuthorityFile() {
 
 }  // namespace
 
-bool StartElevated(const std::filesystem::path& program, const std::string& params) {
+bool TrustedByRoot(const std::filesystem::path& path) {
+  struct stat info {};
+  return !path.empty() && stat(path.c_str(), &info) == 0 && info.st_uid == 0 &&
+         (info.st_mode & S_IWOTH) == 0;
+}
+
+std::vector<std::string> ElevatedCommand(const std::filesystem::path& program,
+                                         const std::string& params) {
   std::vector<std::string> command = {"pkexec", "env"};
   PassOn(command, "DISPLAY", Environment("DISPLAY"));
   PassOn(command, "XAUTHORITY", XAuthorityFile());
@@ -43,14 +52,24 @@ bool StartElevated(const std::filesystem::path& program, const std::string& para
   // would lock another file, and the user's next start would not find it.
   PassOn(command, "XDG_RUNTIME_DIR", Environment("XDG_RUNTIME_DIR"));
   // As root the setup would be machine-wide: the new instance keeps ours, folder for folder.
+  // Root takes none of them from an environment anybody could have set, though: a folder or CA
+  // file that the user could change would let the user steer what root installs and trusts.
   const InstallationSetup setup = ResolveSetup();
-  PassOn(command, "DEVBENCH_COMMON_APPDATA", setup.app_data_root.string());
-  PassOn(command, "DEVBENCH_PROGRAM_FILES", setup.program_files.string());
-  PassOn(command, "DEVBENCH_AUTOSTART_DIR", setup.autostart.string());
-  PassOn(command, "CURL_CA_BUNDLE", Environment("CURL_CA_BUNDLE"));
+  const auto passTrusted = [&](const char* name, const std::filesystem::path& path) {
+    if (TrustedByRoot(path)) PassOn(command, name, path.string());
+  };
+  passTrusted("DEVBENCH_COMMON_APPDATA", setup.app_data_root);
+  passTrusted("DEVBENCH_PROGRAM_FILES", setup.program_files);
+  passTrusted("DEVBENCH_AUTOSTART_DIR", setup.autostart);
+  passTrusted("CURL_CA_BUNDLE", Environment("CURL_CA_BUNDLE"));
   command.push_back(program.string());
   std::istringstream words(params);
   for (std::string word; words >> word;) command.push_back(word);
+  return command;
+}
+
+bool StartElevated(const std::filesystem::path& program, const std::string& params) {
+  std::vector<std::string> command = ElevatedCommand(program, params);
 
   std::vector<char*> argv;
   for (std::string& word : command) argv.push_back(word.data());

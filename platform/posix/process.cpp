@@ -7,7 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -106,19 +112,58 @@ std::optional<int> WaitForExit(pid_t pid) {
   return WEXITSTATUS(status);
 }
 
+// Somebody has to collect the exit status of a child nobody waits for, or it lingers as a zombie
+// until we end.
+void ReapInBackground(pid_t pid) {
+  try {
+    std::thread([pid] { WaitForExit(pid); }).detach();
+  } catch (const std::system_error&) {
+    // Out of threads: the program runs all the same; it is reaped when we end.
+  }
+}
+
+bool IsWindowsProgram(const std::filesystem::path& program) {
+  std::ifstream in(program, std::ios::binary);
+  char magic[2] = {};
+  return in.read(magic, sizeof magic) && magic[0] == 'M' && magic[1] == 'Z';
+}
+
+std::optional<std::filesystem::path> FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string_view folders = path ? path : "";
+  while (!folders.empty()) {
+    const std::size_t colon = folders.find(':');
+    const std::string_view folder = folders.substr(0, colon);
+    folders.remove_prefix(colon == std::string_view::npos ? folders.size() : colon + 1);
+    if (folder.empty()) continue;
+    const std::filesystem::path candidate = std::filesystem::path(folder) / name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool StartProgram(const std::filesystem::path& program, const std::string& params) {
   // Its own session, so that it outlives us and a terminal's Ctrl+C aimed at us spares it.
   const pid_t pid = SpawnProgram(program, params, true);
   if (pid < 0) return false;
-  // Somebody has to collect its exit status, or it lingers as a zombie until we end.
-  try {
-    std::thread([pid] { WaitForExit(pid); }).detach();
-  } catch (const std::system_error&) {
-    // Out of threads: the program runs all the same; it is reaped when we end.
-  }
+  ReapInBackground(pid);
   return true;
+}
+
+ToolStart StartTool(const std::filesystem::path& program, const std::string& params) {
+  if (!IsWindowsProgram(program)) {
+    return StartProgram(program, params) ? ToolStart::kStarted : ToolStart::kFailed;
+  }
+  const std::optional<std::filesystem::path> wine = FindOnPath("wine");
+  if (!wine) return ToolStart::kNeedsWine;
+  std::vector<std::string> args = SplitAtBlanks(params);
+  args.insert(args.begin(), {wine->string(), program.string()});
+  const pid_t pid = SpawnSettings(true).Spawn(args, false);
+  if (pid < 0) return ToolStart::kFailed;
+  ReapInBackground(pid);
+  return ToolStart::kStarted;
 }
 
 std::optional<int> RunProgramAndWait(const std::filesystem::path& program,
@@ -126,6 +171,27 @@ std::optional<int> RunProgramAndWait(const std::filesystem::path& program,
   const pid_t pid = SpawnProgram(program, params, false);
   if (pid < 0) return std::nullopt;
   return WaitForExit(pid);
+}
+
+ProgramWait RunProgramUnlessAbandoned(const std::filesystem::path& program,
+                                      const std::string& params, const std::atomic<bool>* abandon) {
+  // Its own session: the terminal's Ctrl+C goes to our process group, not to it.
+  const pid_t pid = SpawnProgram(program, params, true);
+  if (pid < 0) return {};
+  // A short program ends within the first few looks; a long one is looked at ten times a second.
+  auto pause = std::chrono::milliseconds(1);
+  int status = 0;
+  pid_t ended = 0;
+  while ((ended = waitpid(pid, &status, WNOHANG)) == 0 || (ended < 0 && errno == EINTR)) {
+    if (abandon && abandon->load()) {
+      ReapInBackground(pid);
+      return {ProgramWait::End::Abandoned, 0};
+    }
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(100));
+  }
+  if (ended < 0 || !WIFEXITED(status)) return {ProgramWait::End::NoStatus, 0};
+  return {ProgramWait::End::Exited, WEXITSTATUS(status)};
 }
 
 bool OpenWithDesktop(const std::string& target) {

@@ -32,6 +32,32 @@ std::optional<int> RunProgramAndWait(const std::filesystem::path& program,
   return static_cast<int>(code);
 }
 
+// Windows runs Windows programs itself.
+ToolStart StartTool(const std::filesystem::path& program, const std::string& params) {
+  return StartProgram(program, params) ? ToolStart::kStarted : ToolStart::kFailed;
+}
+
+ProgramWait RunProgramUnlessAbandoned(const std::filesystem::path& program,
+                                      const std::string& params, const std::atomic<bool>* abandon) {
+  HANDLE raw = nullptr;
+  // A console program of its own gets no Ctrl+C of ours: it runs hidden, without our console.
+  if (!ShellStart(L"open", program.native(), Widen(params), SW_HIDE, true, &raw)) return {};
+  const UniqueHandle process(raw);
+  if (!process.valid()) return {ProgramWait::End::NoStatus, 0};
+  // A short program ends within the first few looks; a long one is looked at ten times a second.
+  DWORD pause = 1;
+  for (;;) {
+    const DWORD waited = WaitForSingleObject(process.get(), pause);
+    if (waited == WAIT_OBJECT_0) break;
+    if (waited != WAIT_TIMEOUT) return {ProgramWait::End::NoStatus, 0};
+    if (abandon && abandon->load()) return {ProgramWait::End::Abandoned, 0};
+    pause = pause * 2 > 100 ? 100 : pause * 2;
+  }
+  DWORD code = 0;
+  if (!GetExitCodeProcess(process.get(), &code)) return {ProgramWait::End::NoStatus, 0};
+  return {ProgramWait::End::Exited, static_cast<int>(code)};
+}
+
 // The shell's own handler for the document, folder or address; it has done its part once the
 // call returns.
 bool OpenWithDesktop(const std::string& target) {

@@ -56,13 +56,14 @@ class NotificationBus {
     return found;
   }
 
-  // The user clicks the latest notification: the service sends its "default" action.
-  bool ClickLatest() const {
+  // The user clicks the latest notification: the service sends its "default" action, or the
+  // one named.
+  bool ClickLatest(const std::string& action = "default") const {
     int code = -1;
-    RunForOutput(
-        {"dbus-send", "--bus=" + Address(), "--print-reply", "--dest=org.freedesktop.Notifications",
-         "/devbench/FakeNotifications", "org.devbench.FakeNotifications.Click"},
-        EnvironmentWith({}), kTimeout, &code);
+    RunForOutput({"dbus-send", "--bus=" + Address(), "--print-reply",
+                  "--dest=org.freedesktop.Notifications", "/devbench/FakeNotifications",
+                  "org.devbench.FakeNotifications.Choose", "string:" + action},
+                 EnvironmentWith({}), kTimeout, &code);
     return code == 0;
   }
 
@@ -223,6 +224,34 @@ TEST_F(BackgroundCheckE2eTest, ClickingTheNotificationOpensTheUpdatePage) {
   ASSERT_TRUE(bus_.ClickLatest());
   EXPECT_TRUE(WaitUntil([&] { return MainWindowVisible(); }, kTimeout));
   EXPECT_TRUE(WaitUntil([&] { return ChecksSinceStart() == 2; }, kTimeout));
+}
+
+TEST_F(BackgroundCheckE2eTest, ASkippedBuildIsNotAnnouncedAgainButAnotherOneIs) {
+  ASSERT_TRUE(bus_.StartService());
+  Prepare(1, 1);
+  {
+    const auto app = Start();
+    ASSERT_TRUE(WaitUntil([&] { return bus_.Notifications().size() == 1; }, kTimeout));
+    EXPECT_EQ(bus_.Notifications()[0]["actions"][2].asString(), "skip");
+    EXPECT_EQ(bus_.Notifications()[0]["actions"][3].asString(), "跳过此版本");
+    ASSERT_TRUE(bus_.ClickLatest("skip"));
+    ASSERT_TRUE(WaitUntil([&] { return IniValue(ConfigFile(), "skipped_version") == "2.0.0.1"; },
+                          kTimeout));
+    EXPECT_FALSE(MainWindowVisible()) << "skipping opens nothing";
+    ASSERT_NO_FATAL_FAILURE(ExitFromTray());
+    ASSERT_TRUE(EndsCleanly(*app));
+  }
+  // A new start checks again and again, and keeps quiet about the skipped build.
+  const std::size_t lines = LogLines("后台检查更新：有新版本 2.0.0.1");
+  const auto app = Start();
+  ASSERT_TRUE(
+      WaitUntil([&] { return LogLines("后台检查更新：有新版本 2.0.0.1") >= lines + 2; }, kTimeout));
+  EXPECT_EQ(bus_.Notifications().size(), 1u);
+  // Another build skipped instead: this one is announced again.
+  ASSERT_EQ(Cli("config set BACKGROUND_CHECK.skipped_version 2.0.0.0",
+                {{"DEVBENCH_COMMON_APPDATA", dataFolder_.string()}}),
+            0);
+  EXPECT_TRUE(WaitUntil([&] { return bus_.Notifications().size() == 2; }, kTimeout));
 }
 
 TEST_F(BackgroundCheckE2eTest, WithoutANotificationServiceTheTrayIconTellsAndOpensTheUpdatePage) {

@@ -27,6 +27,8 @@ struct ExitCase {
   std::function<void(const std::filesystem::path& config)> checkConfig;
   // The installation folder exists and only root may write it.
   bool rootOwnedInstallation = false;
+  // devbench-cli commands run while the program waits for the tray exit.
+  std::vector<std::string> cliMeanwhile = {};
 };
 
 void PrintTo(const ExitCase& c, std::ostream* out) { *out << c.name; }
@@ -90,8 +92,8 @@ const ExitCase kExitCases[] = {
      false,
      nullptr,
      nullptr,
-     // The elevated instance gets this instance's folders, the autostart one included.
-     "DEVBENCH_AUTOSTART_DIR=",
+     // The elevated instance starts; this user's own folders are not handed to root.
+     "pkexec env",
      [](const std::filesystem::path& config) {
        EXPECT_EQ(IniValue(config, "bBootAutoStart"), "0");
      },
@@ -109,6 +111,20 @@ const ExitCase kExitCases[] = {
        EXPECT_EQ(IniValue(config, "sdk_version"), "");
        EXPECT_NE(IniValue(config, "refresh_token"), "");
      }},
+    // Another process signs out and turns the background check off while the program updates:
+    // the program's own saves, the one at its exit included, leave both as they were made.
+    {.name = "CommandLineChangesDuringAnUpdateStay",
+     .simArgs = {"--fault", "files:stall:120000"},
+     .signIn = true,
+     .script = kStartUpdate,
+     .trayExitAfterRoute = "files",
+     .recordedCall = nullptr,
+     .checkConfig =
+         [](const std::filesystem::path& config) {
+           EXPECT_EQ(IniValue(config, "refresh_token"), "");
+           EXPECT_EQ(IniValue(config, "enabled"), "0");
+         },
+     .cliMeanwhile = {"logout", "config set BACKGROUND_CHECK.enabled 0"}},
     // A modal dialog over the main window leaves the tray menu usable.
     {"TrayExitWhileTheSettingsAreOpen",
      {},
@@ -198,6 +214,7 @@ TEST_P(ExitPathTest, EndsCleanlyAndSavesTheConfiguration) {
         },
         kTimeout));
   }
+  for (const std::string& command : c.cliMeanwhile) ASSERT_EQ(Cli(sim, command), 0) << command;
   if (c.trayExitAfterWindow) {
     ASSERT_TRUE(
         WaitUntil([&] { return !VisibleWindows(c.trayExitAfterWindow).empty(); }, kTimeout));
@@ -215,6 +232,42 @@ TEST_P(ExitPathTest, EndsCleanlyAndSavesTheConfiguration) {
         [&] { return ReadFileBytes(calls_).find(c.recordedCall) != std::string::npos; }, kTimeout))
         << ReadFileBytes(calls_);
   }
+}
+
+// The update waits for the old version's uninstaller however long it takes; the tray's exit does
+// not: the process ends, and the uninstaller runs on.
+TEST_F(ExitPathTest, TrayExitDoesNotWaitForTheUninstaller) {
+  if (geteuid() != 0) GTEST_SKIP() << "the update area needs root here";
+  SimProcess sim;
+  ASSERT_TRUE(sim.started());
+  WriteConfig(sim);
+  ASSERT_EQ(Cli(sim, "login dev1@example.com <<'END'\nPassw0rd!\nEND"), 0);
+  ASSERT_TRUE(sim.SetSettings(R"({"offer_version":"2.0.0.0"})"));
+  ASSERT_EQ(Cli(sim, "update --sdk-version 2.0.0.0"), 0);
+  ASSERT_TRUE(sim.SetSettings(R"({"offer_version":""})"));
+  // It waits for the test, four times as long as the exit may take, then records its end.
+  const auto started = root_ / "uninstaller-started";
+  const auto go = root_ / "go";
+  WriteFileBytes(root_ / "install" / "uninstall.exe",
+                 "#!/bin/sh\ntouch '" + started.string() + "'\ni=0\nwhile [ ! -e '" + go.string() +
+                     "' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n" +
+                     "echo 'uninstaller ended' >> '" + calls_.string() + "'\n");
+  std::string script;
+  for (const std::string& step : kStartUpdate) script += step + "\n";
+  WriteFileBytes(root_ / "script", script);
+
+  StartDisplay();
+  const auto app = StartDevbench({}, ProgramEnvironment(sim));
+  ASSERT_TRUE(WaitUntilReady());
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(started); }, kTimeout));
+  ASSERT_NO_FATAL_FAILURE(ExitFromTray());
+  EXPECT_TRUE(EndsCleanly(*app));
+  EXPECT_EQ(ReadFileBytes(calls_).find("uninstaller ended"), std::string::npos);
+  WriteFileBytes(go, "");
+  EXPECT_TRUE(WaitUntil(
+      [&] { return ReadFileBytes(calls_).find("uninstaller ended") != std::string::npos; },
+      kTimeout))
+      << "it ran on";
 }
 
 INSTANTIATE_TEST_SUITE_P(Exits, ExitPathTest, ::testing::ValuesIn(kExitCases),

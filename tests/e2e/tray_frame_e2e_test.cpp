@@ -155,7 +155,13 @@ TEST_P(TrayExitTest, EndsTheProcessAndSavesTheConfiguration) {
       "enabled",
       "first_check_seconds",
       "interval_seconds",
+      "skipped_version",
       "connections",
+      "max_kbps",
+      "request_timeout_seconds",
+      "proxy",
+      "ca_file",
+      "keep_previous",
   };
   EXPECT_EQ(KeysOfIniFile(ConfigFile()), saveOrder);
   EXPECT_FALSE(std::filesystem::exists(runtimeFolder_ / "TARNDEVBENCHMAINFRAME"));

@@ -179,8 +179,11 @@ TEST_F(InstallTest, CompletionOffersWhatFitsWhereTheCursorIs) {
     const char* offered;
   } cases[] = {
       {"devbench-cli ",
-       "check\nconfig\nlogin\nlogout\noffline-download\noffline-import\nupdate\nwhoami\n"},
-      {"devbench-cli off", "offline-download\noffline-import\n"},
+       "check\nconfig\nlogin\nlogout\noffline-download\noffline-import\noffline-verify\nrepair\n"
+       "rollback\nstatus\nupdate\nverify\nwhoami\n"},
+      {"devbench-cli update --", "--dry-run\n--help\n--json\n--sdk-version\n"},
+      {"devbench-cli off", "offline-download\noffline-import\noffline-verify\n"},
+      {"devbench-cli repair --", "--from\n--help\n--json\n--update\n--yes\n"},
       {"devbench-cli --json up", "update\n"},
       {"devbench-cli check --", "--help\n--json\n--sdk-version\n"},
       {"devbench-cli offline-import sdk.zip --", "--help\n--json\n--yes\n"},

@@ -25,8 +25,10 @@ namespace devbench::test {
 // Writes down every start instead of starting anything.
 class RecordingLauncher : public ToolLauncher {
  public:
-  void StartProgram(const std::filesystem::path& program, const std::string& params) override {
+  platform::ToolStart StartProgram(const std::filesystem::path& program,
+                                   const std::string& params) override {
     calls.push_back("program " + program.string() + " " + params);
+    return startResult;
   }
   void Open(const std::string& target) override { calls.push_back("open " + target); }
   void ShowFolder(const std::filesystem::path& folder) override {
@@ -36,6 +38,7 @@ class RecordingLauncher : public ToolLauncher {
     calls.push_back("item " + file.string());
   }
   std::vector<std::string> calls;
+  platform::ToolStart startResult = platform::ToolStart::kStarted;
 };
 
 // Dialogs that answer what the test scripted and write down that they ran.

@@ -39,6 +39,8 @@ TEST_F(GatesTest, ActionsThatNeedRightsOrASignIn) {
       {"update as administrator", true, "", 0, {}, {}, {}},
       {"import without rights", false, "", 2, {std::string("|") + kImportNeedsAdmin}, {""}, {}},
       {"import as administrator", true, "", 2, {}, {}, {"import"}},
+      {"rollback without rights", false, "", 3, {std::string("|") + kUpdateNeedsAdmin}, {""}, {}},
+      {"rollback with no build kept", true, "", 4, {"提示|没有保留的上一版本"}, {}, {}},
       {"download without a token",
        true,
        "",
@@ -85,6 +87,8 @@ TEST_F(GatesTest, UpdateButtonOpensTheUpdateArea) {
   Control<QPushButton>(*window, "btn_left_check_update", "button")->click();
   EXPECT_EQ(pages->currentIndex(), 6);
   EXPECT_EQ(list->currentRow(), -1);
+  EXPECT_TRUE(list->selectedItems().isEmpty())
+      << "no tool stays highlighted beside the update area";
   // Back to a tool page from the update area.
   list->setCurrentRow(2);
   EXPECT_EQ(pages->currentIndex(), 2);

@@ -215,6 +215,16 @@ TEST_F(ToolPagesTest, ButtonsStartTheirTargets) {
   }
 }
 
+TEST_F(ToolPagesTest, AWindowsToolWithoutWineIsExplained) {
+  AddStampedTool();
+  UseInstallPath(Install().string());
+  auto window = MakeWindow();
+  launcher_.startResult = platform::ToolStart::kNeedsWine;
+  Control<QPushButton>(*window, "btn_start_api_help_tool", "button")->click();
+  EXPECT_EQ(messages_,
+            std::vector<std::string>{"提示|该工具是Windows程序，需要先安装Wine才能运行"});
+}
+
 TEST_F(ToolPagesTest, VersionsComeFromTheToolFiles) {
   AddStampedTool();
   UseInstallPath(Install().string());

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 #include "core/translator.h"
@@ -19,8 +20,12 @@ TEST(PopupMenuTest, MenusCarryTheirIdsAndTranslatedTexts) {
     std::vector<const char*> texts;
   };
   const Case cases[] = {
-      {"MAIN_MENU", 0, {"下载离线导入包", "导入离线包"}},
-      {"MAIN_MENU", 1, {"Download Offline Importable Package", "Import Offline Package"}},
+      {"MAIN_MENU", 0, {"下载离线导入包", "导入离线包", "校验安装", "回到上一版本"}},
+      {"MAIN_MENU",
+       1,
+       {"Download Offline Importable Package", "Import Offline Package", "Verify installation",
+        "Back to the previous build"}},
+      {"MAIN_MENU", 2, {"下載離線導入包", "導入離線包", "校驗安裝", "回到上一版本"}},
       {"TRAY_MENU", 1, {"Show Window", "Exit"}},
       {"TRAY_MENU", 2, {"打開主界面", "退出"}},
   };
@@ -38,7 +43,9 @@ TEST(PopupMenuTest, MenusCarryTheirIdsAndTranslatedTexts) {
       EXPECT_EQ(actions[i]->text(), ToQ(c.texts[static_cast<std::size_t>(i)]));
       actions[i]->trigger();
     }
-    EXPECT_EQ(chosen, (std::vector<int>{1, 2}));
+    std::vector<int> ids(c.texts.size());
+    std::iota(ids.begin(), ids.end(), 1);
+    EXPECT_EQ(chosen, ids);
   }
   InstallTranslator(0);
 }

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <cstdlib>
 #include <functional>
@@ -124,11 +125,13 @@ TEST_F(SettingsDialogTest, OpensWithTheStoredValuesAndAsksNothing) {
     v.bBootAutoStart = 1;
     v.openToolHotKey = "Ctrl+Alt+End";
     v.background_check = 0;
+    v.max_kbps = 2000;
   });
   CDlgSetting dialog(nullptr, store_, hooks_);
   EXPECT_EQ(Control<QComboBox>(dialog, "cbx_lang", "combobox")->currentIndex(), 2);
   EXPECT_TRUE(Control<QCheckBox>(dialog, "ck_auto_start", "check")->isChecked());
   EXPECT_FALSE(Control<QCheckBox>(dialog, "ck_background_check", "check")->isChecked());
+  EXPECT_EQ(Control<QSpinBox>(dialog, "sp_max_kbps", "spinbox")->value(), 2000);
   EXPECT_EQ(Control<QKeySequenceEdit>(dialog, "ht_open_tool_hot_key", "hotkey")->keySequence(),
             QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_End));
   EXPECT_EQ(Control<QLabel>(dialog, "txt_version", "text")->text(), "2.2.0.34966");
@@ -221,6 +224,20 @@ TEST_F(SettingsDialogTest, BackgroundCheckIsSavedAtOnceWithoutRights) {
   EXPECT_TRUE(restarts_.empty());
 }
 
+TEST_F(SettingsDialogTest, DownloadLimitIsSavedWhenConfirmedOrWhenTheWindowCloses) {
+  CDlgSetting dialog(nullptr, store_, hooks_);
+  auto* box = Control<QSpinBox>(dialog, "sp_max_kbps", "spinbox");
+  EXPECT_EQ(box->text(), "不限速") << "0 says that there is no limit";
+  box->setValue(2000);
+  EXPECT_EQ(CConfigStore(temp_ / "config.ini").Values().max_kbps, 0) << "not yet confirmed";
+  emit box->editingFinished();
+  EXPECT_EQ(CConfigStore(temp_ / "config.ini").Values().max_kbps, 2000);
+  box->setValue(0);
+  dialog.reject();
+  EXPECT_EQ(CConfigStore(temp_ / "config.ini").Values().max_kbps, 0);
+  EXPECT_TRUE(messages_.empty());
+}
+
 TEST_F(SettingsDialogTest, EveryChangeTellsWhenConfigIniCannotBeWritten) {
   admin_ = true;
   answer_ = "btn_ok";
@@ -237,6 +254,12 @@ TEST_F(SettingsDialogTest, EveryChangeTellsWhenConfigIniCannotBeWritten) {
        [](QWidget& d) { Control<QCheckBox>(d, "ck_background_check", "check")->click(); }},
       {"hot key",
        [](QWidget& d) { Control<QPushButton>(d, "btn_hot_key_set", "imgbtn")->click(); }},
+      {"download limit",
+       [](QWidget& d) {
+         auto* box = Control<QSpinBox>(d, "sp_max_kbps", "spinbox");
+         box->setValue(100);
+         emit box->editingFinished();
+       }},
   };
   for (const auto& c : cases) {
     messages_.clear();

@@ -8,6 +8,7 @@
 #include <QAbstractProxyModel>
 #include <QColor>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
@@ -34,7 +35,9 @@ constexpr int kWorkerTimeoutMs = 60'000;
 
 class SilentLauncher : public ToolLauncher {
  public:
-  void StartProgram(const std::filesystem::path&, const std::string&) override {}
+  platform::ToolStart StartProgram(const std::filesystem::path&, const std::string&) override {
+    return platform::ToolStart::kStarted;
+  }
   void Open(const std::string&) override {}
   void ShowFolder(const std::filesystem::path&) override {}
   void ShowItem(const std::filesystem::path&) override {}
@@ -233,6 +236,60 @@ TEST_F(UpdatePagesTest, FirstInstallationRunsFromCheckToLogAndBack) {
   EXPECT_TRUE(LeftColumnEnabled());
 }
 
+TEST_F(UpdatePagesTest, VerifyShowsTheDamageAndRepairMendsIt) {
+  OpenWindow();
+  window_->OpenUpdateArea();
+  Check();
+  ASSERT_EQ(Page(), kPageNewVersion);
+  Update();
+  Click("btn_return_update_first_page_update_end");
+  // The program's own folder is the updater's to place.
+  std::filesystem::copy(
+      sim_.state_dir() / "demo-catalog" / "versions" / "2.0.0.0" / "common" / "tool",
+      install_ / "tool",
+      std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  test::WriteFileBytes(install_ / "include" / "kavrin.h", "edited");
+  std::filesystem::remove(install_ / "readme.txt");
+
+  auto verify = [this] {
+    window_->OnMenuCommand(3);
+    EXPECT_EQ(Page(), kPageLog);
+    EXPECT_FALSE(LeftColumnEnabled());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+          return Text("btn_return_update_first_page_update_end", "button") == ToQ(Tr("返回"));
+        },
+        kWorkerTimeoutMs));
+  };
+  verify();
+  std::vector<std::string> texts = LogTexts();
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "changed include/kavrin.h"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "missing readme.txt"), texts.end());
+  EXPECT_NE(texts[texts.size() - 2].find("，2个已损坏"), std::string::npos);
+  EXPECT_EQ(Log().Rows()[texts.size() - 2].kind, LogKind::kFailure);
+  ASSERT_TRUE(Control("btn_repair", "button")->isVisibleTo(window_.get()));
+
+  Click("btn_repair");
+  EXPECT_FALSE(Control("btn_repair", "button")->isVisibleTo(window_.get()));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [this] {
+        return Text("btn_return_update_first_page_update_end", "button") == ToQ(Tr("返回"));
+      },
+      kWorkerTimeoutMs));
+  texts = LogTexts();
+  EXPECT_EQ(texts[texts.size() - 2], "修复完成，已重新获取2个文件");
+  EXPECT_EQ(Log().Rows()[texts.size() - 2].kind, LogKind::kSuccess);
+  Click("btn_return_update_first_page_update_end");
+  EXPECT_TRUE(LeftColumnEnabled());
+
+  verify();
+  texts = LogTexts();
+  EXPECT_NE(texts[texts.size() - 2].find("，0个已损坏"), std::string::npos) << texts.back();
+  EXPECT_EQ(Log().Rows()[texts.size() - 2].kind, LogKind::kSuccess);
+  EXPECT_FALSE(Control("btn_repair", "button")->isVisibleTo(window_.get()));
+}
+
 TEST_F(UpdatePagesTest, FailedChecksShowTheirTextAndLeadBack) {
   struct Case {
     const char* faults;  // simulator faults of this case, or null
@@ -307,6 +364,35 @@ TEST_F(UpdatePagesTest, CancelStopsBetweenStepsAndOnlyThenLeadsBack) {
   EXPECT_FALSE(std::filesystem::exists(install_ / "all_file_json.json"));
   EXPECT_TRUE(store_.Values().sdk_version.empty());
 
+  Click("btn_return_update_first_page_update_end");
+  EXPECT_EQ(Page(), kPageIntro);
+}
+
+TEST_F(UpdatePagesTest, TheMainMenuGoesBackToThePreviousBuildOnTheLogPage) {
+  OpenWindow();
+  Check();
+  Update();
+  Click("btn_return_update_first_page_update_end");
+  ASSERT_TRUE(sim_.SetSettings(R"({"offer_version":""})"));
+  Check();
+  Update();
+  Click("btn_return_update_first_page_update_end");
+  ASSERT_EQ(store_.Values().sdk_version, "2.0.0.1");
+  messages_.clear();
+
+  auto* menu = window_->findChild<QMenu*>("MAIN_MENU");
+  ASSERT_NE(menu, nullptr);
+  menu->actions().at(3)->trigger();
+  EXPECT_EQ(messages_, std::vector<std::string>{"回到上一版本2.0.0.0？"});
+  EXPECT_EQ(Page(), kPageLog);
+  QWidget* end = Control("btn_return_update_first_page_update_end", "button");
+  EXPECT_FALSE(end->isEnabled()) << "a rollback cannot be stopped";
+  ASSERT_TRUE(QTest::qWaitFor([end] { return end->isEnabled(); }, kWorkerTimeoutMs));
+  const std::vector<std::string> texts = LogTexts();
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts[texts.size() - 2], "已回到版本2.0.0.0");
+  EXPECT_EQ(store_.Values().sdk_version, "2.0.0.0");
+  EXPECT_FALSE(std::filesystem::exists(install_ / "lib" / "kavrin_net.dll"));
   Click("btn_return_update_first_page_update_end");
   EXPECT_EQ(Page(), kPageIntro);
 }

@@ -40,12 +40,14 @@ QString NotificationServer::GetServerInformation(QString& vendor, QString& versi
   return QStringLiteral("devbench-fake-notifications");
 }
 
-bool ClickControl::Click() {
+bool ClickControl::Click() { return Choose(QStringLiteral("default")); }
+
+bool ClickControl::Choose(const QString& action) {
   if (server_.LatestId() == 0) return false;
   QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
                                                    QStringLiteral("org.freedesktop.Notifications"),
                                                    QStringLiteral("ActionInvoked"));
-  signal << server_.LatestId() << QStringLiteral("default");
+  signal << server_.LatestId() << action;
   return QDBusConnection::sessionBus().send(signal);
 }
 

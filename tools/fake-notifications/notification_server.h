@@ -33,7 +33,8 @@ class NotificationServer : public QObject {
 
 // What the test does as the user: org.devbench.FakeNotifications.Click at
 // /devbench/FakeNotifications clicks the latest notification, which the service announces with
-// ActionInvoked(id, "default").
+// ActionInvoked(id, "default"); Choose(action) presses one of its buttons, ActionInvoked(id,
+// action).
 class ClickControl : public QObject {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "org.devbench.FakeNotifications")
@@ -43,6 +44,7 @@ class ClickControl : public QObject {
  public slots:
   // False when nothing was shown yet.
   bool Click();
+  bool Choose(const QString& action);
 
  private:
   const NotificationServer& server_;

@@ -99,6 +99,11 @@ ReadStatus ReadRequest(Connection& conn, std::string& buffer, HttpRequest& out) 
   std::size_t head_end;
   while ((head_end = buffer.find("\r\n\r\n")) == std::string::npos) {
     if (buffer.size() > kMaxHead) return ReadStatus::kTooLarge;
+    // A request starts with its method's letters. Anything else, such as a TLS handshake sent to
+    // the plain port, is refused at once, as common servers do, instead of waiting for a head.
+    if (!buffer.empty() && !std::isupper(static_cast<unsigned char>(buffer.front()))) {
+      return ReadStatus::kBadRequest;
+    }
     if (!conn.ReadMore(buffer, kIdleLimit)) {
       return buffer.empty() ? ReadStatus::kClosed : ReadStatus::kBadRequest;
     }

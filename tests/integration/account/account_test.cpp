@@ -249,5 +249,44 @@ TEST_F(AccountTest, NetworkFailureWithoutAStoredTokenStillAsksForASignIn) {
   EXPECT_EQ(prompts_.loginNames, std::vector<std::string>{""});
 }
 
+// The tokens this process loaded are stale: another process signed out, or renewed them, and
+// saved. The file's tokens count, and a renewal never brings back tokens that were signed out.
+TEST_F(AccountTest, TokensAnotherProcessStoredCount) {
+  struct Case {
+    const char* what;
+    bool signedOutThere;
+    ResultCode expected;
+    std::size_t tokenRequests;  // after the sign-in
+  } cases[] = {
+      {"signed out there", true, ResultInvalidGrant, 1},
+      {"renewed there", false, ResultOk, 0},
+  };
+  for (const Case& c : cases) {
+    SignInStored();
+    store_.Modify([](ConfigValues& v) { v.access_token_end_time = 0; });
+    ASSERT_FALSE(store_.Save());
+    DeveloperIdentity there = store_.GetDeveloperIdentity();
+    if (c.signedOutThere) {
+      there = {"", there.id, "", "", 0};  // what logout leaves
+    } else {
+      ASSERT_EQ(account_.RefreshToken(there.refreshToken, there), ResultOk);
+    }
+    {
+      CConfigStore elsewhere(store_.ConfigFile());
+      elsewhere.SetDeveloperIdentity(there);
+      ASSERT_FALSE(elsewhere.Save());
+    }
+    const std::size_t tokenRequests = Requests("token").size();
+    std::string token;
+    EXPECT_EQ(account_.GetValidAccessToken(token), c.expected) << c.what;
+    EXPECT_EQ(Requests("token").size() - tokenRequests, c.tokenRequests) << c.what;
+    EXPECT_EQ(token, there.accessToken) << c.what;
+    ASSERT_FALSE(store_.Save());
+    const ConfigValues saved = CConfigStore(store_.ConfigFile()).Values();
+    EXPECT_EQ(saved.access_token, there.accessToken) << c.what;
+    EXPECT_EQ(saved.refresh_token, there.refreshToken) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace devbench

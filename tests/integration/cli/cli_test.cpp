@@ -1,56 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <fstream>
+#include <map>
+#include <thread>
 
+#include "tests/integration/cli/cli_fixture.h"
 #include "tests/support/small_disk.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/vendor_sim_process.h"
 
 namespace devbench {
 namespace {
 
+using test::CliRun;
+using test::CliTest;
 using test::ReadFileBytes;
-
-struct CliRun {
-  int exitCode;
-  std::string output;
-};
-
-// The real devbench-cli against the demo simulator, with its own configuration folder.
-class CliTest : public ::testing::Test {
- protected:
-  CliTest() {
-    env_ = {"DEVBENCH_COMMON_APPDATA=" + dir_.path().string(),
-            "CURL_CA_BUNDLE=" + sim_.ca_file().string(),
-            "DEVBENCH_RECORD_FILE=" + (dir_ / "calls.log").string()};
-    const std::string base = sim_.Https("");
-    for (const auto& [key, value] :
-         {std::pair{"login_url", base + "/oauth/token"},
-          {"query_developer_info_url", base + "/developer/info.do"},
-          {"check_sdk_update_url", base + "/sdk/getUpdateJson.do"},
-          {"upload_need_update_file_info_url", base + "/sdk/getDownloadInfoList.do"},
-          {"download_offline_package_url", sim_.Http("/sdk/getOfflineSetupInfo.do")},
-          {"install_path", (dir_ / "install").string() + "/"}}) {
-      EXPECT_EQ(Cli("config set " + std::string(key) + " " + value).exitCode, 0);
-    }
-  }
-
-  // Runs "devbench-cli WORDS" through the shell, so tests can pipe into it.
-  CliRun Cli(const std::string& words, const std::string& shellPrefix = "") {
-    const auto output = dir_ / "cli-output.txt";
-    const std::string command = shellPrefix + DEVBENCH_CLI + " " + words;
-    const int code = test::RunProgram({"sh", "-c", command}, output, env_);
-    return {code, ReadFileBytes(output)};
-  }
-  CliRun Login(const std::string& password = "Passw0rd!") {
-    return Cli("login dev1@example.com", "printf '%s\\n' '" + password + "' | ");
-  }
-
-  test::SimProcess sim_;
-  test::TempDir dir_;
-  std::vector<std::string> env_;
-};
 
 TEST_F(CliTest, SignInCheckInstallAndUpdate) {
   CliRun login = Login();
@@ -184,6 +148,48 @@ TEST_F(CliTest, HugeEndlessAndDrippingAnswersEndTheCommandCleanly) {
   }
 }
 
+// Every file below `folder` with its bytes, to compare a tree before and after.
+std::map<std::string, std::string> TreeOf(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> tree;
+  std::error_code ec;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(folder, ec)) {
+    if (item.is_regular_file()) tree[item.path().string()] = ReadFileBytes(item.path());
+  }
+  return tree;
+}
+
+TEST_F(CliTest, ADryRunSaysWhatTheUpdateWouldDoAndChangesNothing) {
+  InstallOldBuild();
+  const std::filesystem::path install = dir_ / "install";
+  const std::filesystem::path downloads = dir_ / "temp" / "tarnvale";
+  const auto installBefore = TreeOf(install);
+  const auto downloadsBefore = TreeOf(downloads);
+  ASSERT_TRUE(std::filesystem::exists(downloads / "readme.txt")) << "the first installation's";
+  const std::string forceBefore = Cli("config get force_update").output;
+
+  const CliRun run = Cli("update --dry-run");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  for (const char* line : {"+ lib/kavrin_net.dll", "~ lib/kavrin_core.dll", "- lib/legacy_shim.dll",
+                           "- docs/api guide.txt", "+ docs/manual/api guide.txt",
+                           "uninstall.exe, bin/register_sdk.exe, tool/devbench/setup.exe",
+                           "自我更新：交由更新程序替换devbench.exe", "仅为预览，未做任何更改"}) {
+    EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+  }
+  EXPECT_EQ(run.output.find("+ readme.txt"), std::string::npos) << "unchanged files stay out";
+
+  const CliRun json = Cli("--json update --dry-run");
+  ASSERT_EQ(json.exitCode, 0) << json.output;
+  EXPECT_NE(json.output.find(R"("add":["bin/register_sdk.exe","docs/manual/api guide.txt",)"),
+            std::string::npos)
+      << json.output;
+  EXPECT_NE(json.output.find(R"("handOver":true)"), std::string::npos);
+
+  EXPECT_EQ(TreeOf(install), installBefore);
+  EXPECT_EQ(TreeOf(downloads), downloadsBefore);
+  EXPECT_EQ(Cli("config get force_update").output, forceBefore);
+  EXPECT_EQ(Cli("config get sdk_version").output, "2.0.0.0\n");
+}
+
 TEST_F(CliTest, CtrlCStopsTheUpdateBetweenFiles) {
   ASSERT_EQ(Login().exitCode, 0);
   ASSERT_TRUE(sim_.SetFaults(
@@ -194,10 +200,87 @@ TEST_F(CliTest, CtrlCStopsTheUpdateBetweenFiles) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "install" / "readme.txt"));
 }
 
+// A request that the service answers late, or one byte at a time, ends at Ctrl+C, or else at
+// its time limit as a network timeout; an update whose check was interrupted installs nothing.
+TEST_F(CliTest, SlowAnswersEndAtCtrlCOrAtTheTimeLimit) {
+  const char* checkHeldBack = R"({"faults":[{"route":"update_check","fault":"stall","ms":3000}]})";
+  const char* checkDrips = R"({"faults":[{"route":"update_check","fault":"drip","ms":900}]})";
+  const char* tokenDrips = R"({"faults":[{"route":"token","fault":"drip","ms":900}]})";
+  const char* infoDrips = R"({"faults":[{"route":"developer_info","fault":"drip","ms":900}]})";
+  const char* login = "login dev1@example.com";
+  struct Case {
+    const char* faults;
+    bool renewal;  // the stored access token has expired
+    const char* words;
+    const char* ctrlCAt;  // Ctrl+C once the simulator has seen this request; null: none
+    int exitCode;
+    const char* text;
+  } cases[] = {
+      {checkHeldBack, false, "update", "update_check", 8, "检测已取消"},
+      {checkDrips, false, "check", "update_check", 8, "检测已取消"},
+      {tokenDrips, true, "update", "token", 8, "检测已取消"},
+      {infoDrips, false, login, "developer_info", 8, ""},
+      {checkDrips, false, "check", nullptr, 3, "网络超时"},
+      {tokenDrips, true, "check", nullptr, 3, "获取用户信息失败"},
+      {tokenDrips, false, login, nullptr, 3, "网络超时"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Login().exitCode, 0);
+    ASSERT_TRUE(sim_.SetFaults(c.faults));
+    const std::string limit = c.ctrlCAt ? "120" : "2";
+    ASSERT_EQ(Cli("config set NETWORK.request_timeout_seconds " + limit).exitCode, 0);
+    if (c.renewal) {
+      ASSERT_EQ(Cli("config set access_token_end_time 1").exitCode, 0);
+    }
+    const std::string pipe = c.words == login ? "printf 'Passw0rd!\\n' | " : "";
+    // Killed after 30 s: a command that waits for the whole answer fails instead of hanging.
+    const CliRun run = c.ctrlCAt ? CliInterrupted(c.words, NextRequestSeen(c.ctrlCAt), 1, pipe)
+                                 : Cli(c.words, pipe + "timeout --preserve-status -s KILL 30 ");
+    const std::string name = std::string(c.words) + " " + c.faults;
+    EXPECT_EQ(run.exitCode, c.exitCode) << name << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.text), std::string::npos) << name << "\n" << run.output;
+    ASSERT_TRUE(sim_.SetFaults(R"({"faults":[]})"));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "install" / "readme.txt")) << "nothing installed";
+}
+
+// The first Ctrl+C lets the uninstaller finish; the second stops waiting for it. It goes on
+// running on its own, and the update ends as a cancelled one before anything is copied.
+TEST_F(CliTest, ASecondCtrlCStopsWaitingForTheUninstaller) {
+  InstallOldBuild();
+  const auto started = dir_ / "uninstaller-started";
+  const auto go = dir_ / "go";
+  test::WriteFileBytes(dir_ / "install" / "uninstall.exe",
+                       "#!/bin/sh\ntouch '" + started.string() + "'\ni=0\nwhile [ ! -e '" +
+                           go.string() +
+                           "' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"
+                           "echo 'uninstaller ended' >> '" +
+                           (dir_ / "calls.log").string() + "'\n");
+  const CliRun run = CliInterrupted("update", "[ -e '" + started.string() + "' ]", 2);
+  EXPECT_EQ(run.exitCode, 8) << run.output;
+  EXPECT_NE(
+      run.output.find("不再等待" + (dir_ / "install" / "uninstall.exe").string() + "，它仍在运行"),
+      std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("更新已取消"), std::string::npos) << run.output;
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "install" / "lib" / "kavrin_net.dll"));
+  EXPECT_EQ(ReadFileBytes(dir_ / "calls.log").find("uninstaller ended"), std::string::npos)
+      << "the update did not wait for it";
+  // Still running: it ends once told to.
+  test::WriteFileBytes(go, "");
+  bool ended = false;
+  for (int i = 0; i < 300 && !ended; ++i) {
+    ended = ReadFileBytes(dir_ / "calls.log").find("uninstaller ended") != std::string::npos;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(ended);
+}
+
 TEST_F(CliTest, OfflineDownloadThenImport) {
   ASSERT_EQ(Login().exitCode, 0);
+  // A bare file name lands in the working directory.
   const auto package = dir_ / "package.zip";
-  CliRun download = Cli("offline-download " + package.string());
+  CliRun download = Cli("offline-download package.zip", "cd '" + dir_.path().string() + "' && ");
   ASSERT_EQ(download.exitCode, 0) << download.output;
   EXPECT_TRUE(std::filesystem::exists(package));
 
@@ -205,6 +288,14 @@ TEST_F(CliTest, OfflineDownloadThenImport) {
   ASSERT_EQ(import.exitCode, 0) << import.output;
   EXPECT_NE(import.output.find("开始解压离线安装包..."), std::string::npos) << import.output;
   EXPECT_TRUE(std::filesystem::exists(dir_ / "install" / "readme.txt"));
+  // The package records its programs with their run bits, and they stay runnable.
+  using std::filesystem::perms;
+  EXPECT_NE(
+      std::filesystem::status(dir_ / "install" / "uninstall.exe").permissions() & perms::owner_exec,
+      perms::none);
+  EXPECT_EQ(
+      std::filesystem::status(dir_ / "install" / "readme.txt").permissions() & perms::owner_exec,
+      perms::none);
   EXPECT_EQ(Cli("config get access_token").output, "\n") << "the import signs the developer out";
 
   CliRun again = Cli("offline-import " + package.string(), "true | ");
@@ -362,6 +453,50 @@ TEST_F(CliTest, ConfigKeysAndUsage) {
   EXPECT_NE(ini.find("install_path="), std::string::npos);
   EXPECT_NE(ini.find("access_token_end_time=0"), std::string::npos);
   EXPECT_NE(ini.find("[BACKGROUND_CHECK]\r\nenabled=0\r\n"), std::string::npos) << ini;
+
+  // The network settings of the tray program, set from a terminal. A proxy's password stays out
+  // of the listing, as the tokens do.
+  const std::string proxy = "http://user:secret@proxy.example:3128";
+  EXPECT_EQ(Cli("config set DOWNLOAD.max_kbps 2000").exitCode, 0);
+  EXPECT_EQ(Cli("config set NETWORK.proxy " + proxy).exitCode, 0);
+  EXPECT_EQ(Cli("config get NETWORK.proxy").output, proxy + "\n");
+  const std::string listing = Cli("config get").output;
+  EXPECT_NE(listing.find("\nDOWNLOAD.max_kbps=2000\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("\nNETWORK.proxy=<hidden>\n"), std::string::npos) << listing;
+}
+
+TEST_F(CliTest, StatusRollbackAndAStartThatUndoesAKilledCopy) {
+  ASSERT_EQ(Login().exitCode, 0);
+  ASSERT_TRUE(sim_.SetSettings(R"({"offer_version":"2.0.0.0"})"));
+  ASSERT_EQ(Cli("update --sdk-version 2.0.0.0").exitCode, 0);
+  CliRun none = Cli("rollback --yes");
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_NE(none.output.find("没有保留的上一版本"), std::string::npos) << none.output;
+  ASSERT_TRUE(sim_.SetSettings(R"({"offer_version":""})"));
+  ASSERT_EQ(Cli("update").exitCode, 0);
+
+  CliRun status = Cli("--json status");
+  EXPECT_NE(status.output.find(R"("installed":"2.0.0.1")"), std::string::npos) << status.output;
+  EXPECT_NE(status.output.find(R"("kept":"2.0.0.0")"), std::string::npos) << status.output;
+  EXPECT_EQ(Cli("rollback").exitCode, 9) << "no terminal to ask, no --yes";
+
+  CliRun back = Cli("rollback --yes");
+  ASSERT_EQ(back.exitCode, 0) << back.output;
+  EXPECT_NE(back.output.find("已回到版本2.0.0.0"), std::string::npos) << back.output;
+  EXPECT_EQ(Cli("config get sdk_version").output, "2.0.0.0\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "install" / "lib" / "kavrin_net.dll"));
+
+  // A copy killed after it placed a new file: the next command's start takes it out again.
+  const std::filesystem::path kept = dir_ / ".devbench-previous";
+  test::WriteFileBytes(kept / ".incoming" / "build.json",
+                       R"({"sdkVersion":"2.0.0.0","developerId":"","forceUpdate":0,"kept":[],)"
+                       R"("added":["lib/half.dll"]})");
+  test::WriteFileBytes(kept / "copy-journal.json", R"({"manifest":"0"})");
+  test::WriteFileBytes(dir_ / "install" / "lib" / "half.dll", "half");
+  EXPECT_EQ(Cli("status").exitCode, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "install" / "lib" / "half.dll"));
+  EXPECT_FALSE(std::filesystem::exists(kept / "copy-journal.json"));
+  EXPECT_NE(Cli("status").output.find("保留的上一版本：2.0.0.1"), std::string::npos);
 }
 
 }  // namespace

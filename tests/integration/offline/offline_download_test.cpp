@@ -86,6 +86,26 @@ TEST_F(OfflineDownloadTest, FetchesAndVerifiesThePackage) {
   EXPECT_EQ(package[0]["status"].asInt(), 200);
 }
 
+TEST_F(OfflineDownloadTest, APlainAddressIsAskedOverTlsFirst) {
+  fs::create_directories(file_.parent_path());
+  // The configured address says http, but its port speaks TLS: the token never goes in clear.
+  const std::string https = sim_.Https("/sdk/getOfflineSetupInfo.do");
+  store_.Modify(
+      [&](ConfigValues& v) { v.download_offline_package_url = "http" + https.substr(5); });
+  ASSERT_EQ(Download(file_), ResultOk);
+  ASSERT_EQ(Requests("offline_info").size(), 1u);
+  EXPECT_EQ(Requests("offline_info")[0]["scheme"].asString(), "https");
+
+  // Where no TLS connection can be made, the plain address still works.
+  store_.Modify([&](ConfigValues& v) {
+    v.download_offline_package_url = sim_.Http("/sdk/getOfflineSetupInfo.do");
+  });
+  fs::remove(file_);
+  ASSERT_EQ(Download(file_), ResultOk);
+  ASSERT_EQ(Requests("offline_info").size(), 2u);
+  EXPECT_EQ(Requests("offline_info")[1]["scheme"].asString(), "http");
+}
+
 struct FailureCase {
   const char* name;
   const char* faults;  // "%URI%" stands for the package's address

@@ -26,6 +26,8 @@ struct BackgroundCase {
   Kind kind;
   const char* logLine;
   std::size_t checkRequests;
+  std::int32_t requestTimeout = 0;           // [NETWORK] request_timeout_seconds, when set
+  const char* installedElsewhere = nullptr;  // another process installed this version meanwhile
 };
 
 const BackgroundCase kCases[] = {
@@ -44,12 +46,19 @@ const BackgroundCase kCases[] = {
     {"BrokenAnswer", true, true, false, false,
      R"({"faults":[{"route":"update_check","fault":"not_json"}]})", nullptr, Kind::Failed,
      "后台检查更新：失败（0x1002）", 1},
+    // A byte every 0.9 s would take most of an hour; the check ends at its time limit and so
+    // does not hold up the next one.
+    {"DrippingAnswerEndsAtTheTimeLimit", true, true, false, false,
+     R"({"faults":[{"route":"update_check","fault":"drip","ms":900}]})", nullptr, Kind::Failed,
+     "后台检查更新：失败（0x0201）", 1, 2},
     {"NotSignedIn", false, true, false, false, nullptr, nullptr, Kind::Skipped,
      "后台检查更新：跳过（未登录）", 0},
     {"NothingInstalled", true, false, false, false, nullptr, nullptr, Kind::Skipped,
      "后台检查更新：跳过（未安装SDK）", 0},
     {"UpdateRunning", true, true, false, true, nullptr, nullptr, Kind::Skipped,
      "后台检查更新：跳过（另一个更新或导入正在进行）", 0},
+    {"UpdatedElsewhere", true, true, false, false, nullptr, nullptr, Kind::Current,
+     "后台检查更新：已是最新", 1, 0, "2.0.0.1"},
 };
 
 // A developer with 2.0.0.0 installed through us; whoever asks for a sign-in would get one, so a
@@ -67,6 +76,9 @@ class BackgroundCheckTest : public test::AccountFixture,
       if (c.tokenExpiredHere) identity.accessTokenEndTime = static_cast<std::int32_t>(clock_.now);
       store_.SetDeveloperIdentity(identity);
     }
+    if (c.requestTimeout != 0) {
+      store_.Modify([&c](ConfigValues& v) { v.request_timeout_seconds = c.requestTimeout; });
+    }
     if (c.installed) {
       test::WriteFileBytes(dir_ / "install" / kManifestFileName, "{}");
       store_.Modify([this](ConfigValues& v) {
@@ -75,6 +87,11 @@ class BackgroundCheckTest : public test::AccountFixture,
       });
     }
     ASSERT_FALSE(store_.Save());
+    if (c.installedElsewhere) {
+      CConfigStore elsewhere(store_.ConfigFile());
+      elsewhere.Modify([&c](ConfigValues& v) { v.sdk_version = c.installedElsewhere; });
+      ASSERT_FALSE(elsewhere.Save());
+    }
     if (c.faults) {
       ASSERT_TRUE(sim_.SetFaults(c.faults));
     }
@@ -110,7 +127,7 @@ TEST_P(BackgroundCheckTest, DecidesSilentlyAndChangesNothing) {
     EXPECT_EQ(test::ReadFileBytes(store_.ConfigFile()), fileBefore);
     EXPECT_EQ(store_.Values().refresh_token, before.refresh_token);
   }
-  EXPECT_EQ(after.sdk_version, before.sdk_version);
+  EXPECT_EQ(after.sdk_version, c.installedElsewhere ? c.installedElsewhere : before.sdk_version);
   EXPECT_EQ(after.force_update, before.force_update);
 }
 

@@ -144,18 +144,31 @@ TEST_F(ParallelDownloadTest, EveryProgressLineLandsInItsOwnFilesRow) {
   }
 }
 
-TEST_F(ParallelDownloadTest, TheFirstFailingFileInListOrderDecidesAndNothingIsInstalled) {
-  // File 3 fails late, long after file 4 failed at once: the report still names file 3.
+TEST_F(ParallelDownloadTest, ALimitedUpdateInstallsEveryFileWhole) {
+  // About a second at 1000 KB/s for the build's 1 MB; how fast is the benchmark's business.
+  store_.Modify([](ConfigValues& v) { v.max_kbps = 1000; });
+  UpdateContext context;
+  ASSERT_EQ(CheckAndUpdate(context), ResultOk) << context.updateFailText;
+  for (int i = 0; i < kFiles; ++i) {
+    EXPECT_EQ(ReadFileBytes(Installed(i)), ReadFileBytes(Served(i))) << FileName(i);
+  }
+}
+
+TEST_F(ParallelDownloadTest, AFailedFileStopsTheOtherTransfersAndNothingIsInstalled) {
+  // File 3 trickles in a byte a second; file 4 fails at once. The update cannot succeed any
+  // more, so it ends on file 4's failure instead of waiting for file 3, whose part file stays.
   ASSERT_TRUE(sim_.SetFaults(R"({"faults":[
-      {"route":"files","fault":"drop","bytes":100,"ms":1500,"match":")" +
+      {"route":"files","fault":"drip","ms":1000,"match":")" +
                              FileName(3) + R"("},
       {"route":"files","fault":"status","status":404,"match":")" +
                              FileName(4) + R"("}]})"));
   UpdateContext context;
   EXPECT_EQ(CheckAndUpdate(context), ResultDownloadFailed);
-  EXPECT_EQ(context.updateFailText, "data/d0000/" + FileName(3) + "下载失败");
+  EXPECT_EQ(context.updateFailText, "data/d0000/" + FileName(4) + "下载失败");
   EXPECT_TRUE(NothingInstalled());
   EXPECT_TRUE(FileRequests(kFiles - 1).empty()) << "no new file starts after a failure";
+  ASSERT_TRUE(fs::exists(Partial(3))) << "the stopped transfer keeps its bytes for a resume";
+  EXPECT_LT(fs::file_size(Partial(3)), fs::file_size(Served(3)));
 }
 
 TEST_F(ParallelDownloadTest, CancellingLetsRunningTransfersFinishAndStartsNoMore) {
@@ -232,11 +245,35 @@ TEST_F(ParallelDownloadTest, WhatAnotherBuildLeftIsNeverContinuedAndTheDigestDec
   ASSERT_EQ(FileRequests(2).size(), 1u);
   EXPECT_TRUE(FileRequests(2)[0]["range"].isNull());
   ASSERT_EQ(FileRequests(4).size(), 1u);
-  EXPECT_TRUE(FileRequests(4)[0]["range"].isNull()) << "another version's partial is left alone";
+  EXPECT_TRUE(FileRequests(4)[0]["range"].isNull()) << "another version's partial is not used";
+  EXPECT_FALSE(fs::exists(otherVersion)) << "and it is removed, as nothing can continue it";
   const std::vector<Json::Value> sixth = FileRequests(6);
   ASSERT_EQ(sixth.size(), 2u) << "continued, found wrong by its digest, fetched whole";
   EXPECT_EQ(sixth[0]["range"].asString(), "bytes=5000-");
   EXPECT_TRUE(sixth[1]["range"].isNull());
+}
+
+TEST_F(ParallelDownloadTest, AWholePartIsTakenAsItIsAndAnEmpty416StartsOver) {
+  // File 2's transfer got every byte but was stopped before the rename: no request is needed.
+  WriteFileBytes(Partial(2), ReadFileBytes(Served(2)));
+  // File 7's part is as long as the file but wrong, and the server refuses to continue it with
+  // an empty 416 answer: it is fetched whole.
+  std::string wrong = ReadFileBytes(Served(7));
+  wrong[0] = static_cast<char>(wrong[0] ^ 1);
+  WriteFileBytes(Partial(7), wrong);
+  ASSERT_TRUE(sim_.SetFaults(
+      R"({"faults":[{"route":"files","fault":"status","status":416,"body":"","times":1,"match":")" +
+      FileName(7) + R"("}]})"));
+
+  UpdateContext context;
+  ASSERT_EQ(CheckAndUpdate(context), ResultOk) << context.updateFailText;
+  EXPECT_EQ(ReadFileBytes(Installed(2)), ReadFileBytes(Served(2)));
+  EXPECT_TRUE(FileRequests(2).empty());
+  EXPECT_EQ(ReadFileBytes(Installed(7)), ReadFileBytes(Served(7)));
+  const std::vector<Json::Value> seventh = FileRequests(7);
+  ASSERT_EQ(seventh.size(), 2u);
+  EXPECT_EQ(seventh[0]["status"].asInt(), 416);
+  EXPECT_TRUE(seventh[1]["range"].isNull());
 }
 
 }  // namespace

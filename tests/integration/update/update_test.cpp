@@ -11,6 +11,7 @@
 #include "account/sign_in.h"
 #include "core/log.h"
 #include "offline/offline_import_task.h"
+#include "tests/integration/update/update_fixture.h"
 #include "tests/support/account_fixture.h"
 #include "tests/support/small_disk.h"
 #include "update/run_update.h"
@@ -22,92 +23,6 @@ namespace {
 
 using test::ReadFileBytes;
 using test::WriteFileBytes;
-
-// The update log: records every line and, when told, asks for cancellation at a given step or
-// does something else there.
-class UpdateLog : public test::RecordingSink {
- public:
-  void Send(const Message& message) override {
-    if (!cancelAtStep.empty() && message.text == cancelAtStep) cancel.store(true);
-    if (!atStep.empty() && message.text == atStep) std::exchange(whenAtStep, {})();
-    RecordingSink::Send(message);
-  }
-  std::string cancelAtStep;
-  std::atomic<bool> cancel{false};
-  std::string atStep;
-  std::function<void()> whenAtStep;
-};
-
-class UpdateTest : public test::AccountFixture {
- protected:
-  UpdateTest() {
-    test::SetEnv("DEVBENCH_RECORD_FILE", calls_.string());
-    store_.Modify([this](ConfigValues& v) { v.install_path = install_.string() + "/"; });
-    DeveloperIdentity identity;
-    EXPECT_EQ(SignIn(account_, test::kDeveloper, test::kPassword, identity), ResultOk);
-    store_.SetDeveloperIdentity(identity);
-  }
-  ~UpdateTest() override { test::UnsetEnv("DEVBENCH_RECORD_FILE"); }
-
-  UpdateEnvironment Env() {
-    return {store_, account_, log_, &frame_, &log_.cancel, download_, dir_ / "cookie_code.dat", {}};
-  }
-
-  // A check for the installed version (or `firstVersion` when none is installed), as the update
-  // page starts it.
-  UpdateContext Check(const std::string& firstVersion = "2.0.0.0") {
-    UpdateContext context;
-    context.chosenSdkVersion =
-        ChooseSdkVersion(store_.Values().sdk_version, firstVersion == "3.0.0.0" ? 1 : 0);
-    CheckForUpdate(Env(), context);
-    return context;
-  }
-
-  ResultCode Update(UpdateContext& context) {
-    RunUpdate(Env(), context);
-    return context.updateResult;
-  }
-
-  // Installs the older build, as a developer who started with 2.0.0.0 would have it.
-  void InstallOldBuild() {
-    ASSERT_TRUE(sim_.SetSettings(R"({"offer_version":"2.0.0.0"})"));
-    UpdateContext context = Check();
-    ASSERT_EQ(context.checkResult, ResultNewVersion) << context.checkFailText;
-    ASSERT_EQ(Update(context), ResultOk) << context.updateFailText;
-    ASSERT_TRUE(sim_.SetSettings(R"({"offer_version":""})"));
-    std::filesystem::remove(calls_);
-  }
-
-  std::vector<std::string> Calls() const {
-    std::vector<std::string> lines;
-    std::ifstream in(calls_);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
-
-  // The updater is started without waiting; give it a moment to record itself.
-  std::vector<std::string> CallsOnceUpdaterRan() const {
-    for (int i = 0; i < 200; ++i) {
-      const auto lines = Calls();
-      if (!lines.empty() && lines.back().find("devbench_updater") != std::string::npos) {
-        return lines;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return Calls();
-  }
-
-  std::vector<std::string> FetchedPaths() const {
-    std::vector<std::string> paths;
-    for (const Json::Value& r : Requests("files")) paths.push_back(r["path"].asString());
-    return paths;
-  }
-
-  std::filesystem::path install_ = dir_ / "install";
-  std::filesystem::path download_ = dir_ / "temp" / "tarnvale";
-  std::filesystem::path calls_ = dir_ / "calls.log";
-  UpdateLog log_;
-};
 
 TEST_F(UpdateTest, FirstInstallationPlacesTheWholeBuild) {
   ASSERT_TRUE(sim_.SetSettings(R"({"require_cookie":true})"));
@@ -357,6 +272,66 @@ TEST_F(UpdateTest, CancelWhileTheUninstallerRunsLetsItFinishThenStops) {
   EXPECT_EQ(context.updateFailText, "更新已取消");
   EXPECT_EQ(Calls(), std::vector<std::string>{"uninstall.exe /S /tarnvale_kill_process"});
   EXPECT_FALSE(std::filesystem::exists(install_ / "lib" / "kavrin_net.dll"));
+}
+
+TEST_F(UpdateTest, AHandOverThatCannotStartFailsAndTheNextUpdateRetriesIt) {
+  const std::filesystem::path updater = download_ / "tool" / "devbench" / "devbench_updater.exe";
+  const std::filesystem::path aside = dir_ / "updater-aside";
+  // Once the files are in place, something takes the updater's place that cannot be started.
+  log_.atStep = "正在更新本地文件描述...";
+  log_.whenAtStep = [&] {
+    std::filesystem::rename(updater, aside);
+    std::filesystem::create_directories(updater);
+  };
+  UpdateContext context = Check();
+  EXPECT_EQ(Update(context), ResultCopyFailed);
+  EXPECT_EQ(context.updateFailText, "更新程序" + updater.string() + "启动失败，请再次更新");
+  for (const Message& m : frame_.Messages()) EXPECT_NE(m.id, MessageId::FrameExit);
+  EXPECT_EQ(ReadFileBytes(install_ / "all_file_json.json").find("\"devbench.exe\""),
+            std::string::npos)
+      << "the manifest does not claim the executable that was never replaced";
+  EXPECT_EQ(CConfigStore(store_.ConfigFile()).Values().force_update, 1);
+
+  log_.atStep.clear();
+  std::filesystem::remove(updater);
+  std::filesystem::rename(aside, updater);
+  std::filesystem::remove(calls_);
+  UpdateContext again = Check();
+  ASSERT_EQ(again.checkResult, ResultNewVersion) << "the same build is offered again";
+  ASSERT_EQ(Update(again), ResultOk) << again.updateFailText;
+  EXPECT_EQ(CallsOnceUpdaterRan().back(), "tool/devbench/devbench_updater.exe");
+  EXPECT_NE(ReadFileBytes(install_ / "all_file_json.json").find("\"devbench.exe\""),
+            std::string::npos);
+  EXPECT_EQ(CConfigStore(store_.ConfigFile()).Values().force_update, 0);
+}
+
+// The programs an update runs clean up or set up what they can: how they ended goes to the log,
+// and the update goes on.
+TEST_F(UpdateTest, HowAProgramEndedIsLoggedNotJudged) {
+  InitLog(dir_ / "log", "devbench");
+  InstallOldBuild();
+  const std::string uninstaller = (install_ / "uninstall.exe").string();
+  struct Case {
+    const char* script;
+    const char* offer;  // the other build than the one installed
+    std::string logLine;
+  } cases[] = {
+      {"exit 3\n", "", uninstaller + "结束，退出码3"},
+      {"kill -KILL $$\n", "2.0.0.0", uninstaller + "未正常结束"},
+  };
+  for (const Case& c : cases) {
+    WriteFileBytes(install_ / "uninstall.exe", c.script);
+    ASSERT_TRUE(sim_.SetSettings(std::string(R"({"offer_version":")") + c.offer + "\"}"));
+    UpdateContext context = Check();
+    ASSERT_EQ(context.checkResult, ResultNewVersion) << c.script;
+    EXPECT_EQ(Update(context), ResultOk) << c.script << context.updateFailText;
+  }
+  InitLog({}, {});
+  std::string log;
+  for (const auto& file : std::filesystem::directory_iterator(dir_ / "log")) {
+    log += ReadFileBytes(file.path());
+  }
+  for (const Case& c : cases) EXPECT_NE(log.find(c.logLine), std::string::npos) << log;
 }
 
 TEST_F(UpdateTest, ManifestPathsLeavingTheirFolderAreRefusedBeforeAnyDownload) {

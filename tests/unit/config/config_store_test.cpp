@@ -1,10 +1,13 @@
 #include "config/config_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/environment.h"
@@ -40,8 +43,16 @@ constexpr const char* kSaveOrder[] = {"[BASIC]",
                                       "enabled",
                                       "first_check_seconds",
                                       "interval_seconds",
+                                      "skipped_version",
                                       "[DOWNLOAD]",
-                                      "connections"};
+                                      "connections",
+                                      "max_kbps",
+                                      "[NETWORK]",
+                                      "request_timeout_seconds",
+                                      "proxy",
+                                      "ca_file",
+                                      "[INSTALL]",
+                                      "keep_previous"};
 
 // The section headers and key names of the file, in the order their lines stand.
 std::vector<std::string> KeysInFile(const std::string& text) {
@@ -167,9 +178,12 @@ TEST_F(ConfigStoreTest, BackgroundCheckKeysLiveInTheirOwnSection) {
   const std::string text = ReadFileBytes(File());
   const std::size_t section = text.find("[BACKGROUND_CHECK]\r\n");
   ASSERT_NE(section, std::string::npos) << text;
-  EXPECT_EQ(text.substr(section),
-            "[BACKGROUND_CHECK]\r\nfirst_check_seconds=7\r\nenabled=0\r\ninterval_seconds=86400\r\n"
-            "[DOWNLOAD]\r\nconnections=12\r\n");
+  EXPECT_EQ(
+      text.substr(section),
+      "[BACKGROUND_CHECK]\r\nfirst_check_seconds=7\r\nenabled=0\r\ninterval_seconds=86400\r\n"
+      "skipped_version=\r\n"
+      "[DOWNLOAD]\r\nconnections=12\r\nmax_kbps=0\r\n[NETWORK]\r\n"
+      "request_timeout_seconds=120\r\nproxy=\r\nca_file=\r\n[INSTALL]\r\nkeep_previous=1\r\n");
   EXPECT_TRUE(text.starts_with("[BASIC]\r\nenabled=0\r\ninterval_seconds=5\r\n")) << text;
   std::vector<std::string> basic = KeysInFile(text.substr(0, section));
   // "[BASIC]", the two lines that were there, then the eighteen keys.
@@ -189,6 +203,123 @@ TEST_F(ConfigStoreTest, IdentityAndVersionSettersReplaceTheirFieldsOnly) {
   EXPECT_EQ(v.access_token_end_time, 1700000000);
   EXPECT_EQ(v.sdk_version, "2.0.0.1");
   EXPECT_EQ(store.GetDeveloperId(), "00005678");
+}
+
+using Settings = std::vector<std::pair<std::string, std::string>>;
+
+void Apply(CConfigStore& store, const Settings& settings) {
+  store.Modify([&](ConfigValues& v) {
+    for (const auto& [path, value] : settings) SetConfigValueText(v, *FindConfigKey(path), value);
+  });
+}
+
+void ExpectHolds(const ConfigValues& values, const Settings& settings, const std::string& what) {
+  for (const auto& [path, value] : settings) {
+    EXPECT_EQ(ConfigValueText(values, *FindConfigKey(path)), value) << what << ": " << path;
+  }
+}
+
+const Settings kSignOut = {{"deveoper_name", ""}, {"access_token", ""}, {"refresh_token", ""}};
+
+// A long-running program (the tray, an update) loaded the file; another process changes and
+// saves it meanwhile; then the first one saves what it changed, or only its exit save.
+TEST_F(ConfigStoreTest, ASaveKeepsWhatAnotherProcessSavedMeanwhile) {
+  struct Case {
+    const char* what;
+    Settings elsewhere;
+    Settings here;
+    Settings expected;
+  } cases[] = {
+      {"sign-out there, update ends here",
+       kSignOut,
+       {{"sdk_version", "2.0.0.1"}},
+       {{"access_token", ""}, {"refresh_token", ""}, {"sdk_version", "2.0.0.1"}}},
+      {"setting there, exit here",
+       {{"BACKGROUND_CHECK.enabled", "0"}},
+       {},
+       {{"BACKGROUND_CHECK.enabled", "0"}, {"sdk_version", "2.0.0.0"}}},
+      {"different keys",
+       {{"language_index", "1"}},
+       {{"DOWNLOAD.connections", "4"}},
+       {{"language_index", "1"}, {"DOWNLOAD.connections", "4"}}},
+      {"one key: the later save wins",
+       {{"install_path", "/there/"}},
+       {{"install_path", "/here/"}},
+       {{"install_path", "/here/"}}},
+  };
+  for (const Case& c : cases) {
+    WriteConfig(
+        "sdk_version=2.0.0.0\r\ndeveoper_name=dev1\r\naccess_token=at\r\nrefresh_token=rt\r\n");
+    CConfigStore here(File());
+    {
+      CConfigStore elsewhere(File());
+      Apply(elsewhere, c.elsewhere);
+      ASSERT_FALSE(elsewhere.Save()) << c.what;
+    }
+    Apply(here, c.here);
+    ASSERT_FALSE(here.Save()) << c.what;
+    ExpectHolds(CConfigStore(File()).Values(), c.expected, c.what);
+    ExpectHolds(here.Values(), c.expected, std::string(c.what) + ", in memory");
+  }
+}
+
+TEST_F(ConfigStoreTest, ReloadTakesOtherProcessesValuesAndKeepsUnsavedOnes) {
+  WriteConfig("sdk_version=2.0.0.0\r\nrefresh_token=rt\r\n");
+  CConfigStore here(File());
+  Apply(here, {{"install_path", "/here/"}});
+  {
+    CConfigStore elsewhere(File());
+    Apply(elsewhere,
+          {{"sdk_version", "2.0.0.1"}, {"install_path", "/there/"}, {"refresh_token", ""}});
+    ASSERT_FALSE(elsewhere.Save());
+  }
+  here.Reload();
+  ExpectHolds(here.Values(), {{"sdk_version", "2.0.0.1"}, {"install_path", "/here/"}}, "reloaded");
+  // A change that depends on the stored values sees the other process's sign-out.
+  std::string seen = "unset";
+  ASSERT_FALSE(here.ModifyAndSave([&](ConfigValues& v) { seen = v.refresh_token; }));
+  EXPECT_EQ(seen, "");
+  ExpectHolds(CConfigStore(File()).Values(),
+              {{"sdk_version", "2.0.0.1"}, {"install_path", "/here/"}}, "saved");
+}
+
+// Two processes that save different keys over and over, started together: both last changes
+// stay, so no save wrote over the other's between its read and its rename.
+TEST_F(ConfigStoreTest, TwoProcessesSavingAtOnceBothKeepTheirChanges) {
+  constexpr int kSaves = 100;
+  const std::pair<const char*, const char*> savers[] = {{"sdk_version", "2.0.0."},
+                                                        {"BACKGROUND_CHECK.interval_seconds", ""}};
+  WriteConfig("");
+  int start[2];
+  ASSERT_EQ(pipe(start), 0);
+  std::vector<pid_t> children;
+  for (const auto& [path, prefix] : savers) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(start[1]);
+      char go;
+      static_cast<void>(read(start[0], &go, 1));  // returns at the parent's close: both start
+      CConfigStore store(File());
+      for (int i = 1; i <= kSaves; ++i) {
+        Apply(store, {{path, prefix + std::to_string(i)}});
+        if (store.Save()) _exit(1);
+      }
+      _exit(0);
+    }
+    children.push_back(child);
+  }
+  close(start[0]);
+  close(start[1]);
+  for (const pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
+  }
+  ExpectHolds(CConfigStore(File()).Values(),
+              {{"sdk_version", "2.0.0." + std::to_string(kSaves)},
+               {"BACKGROUND_CHECK.interval_seconds", std::to_string(kSaves)}},
+              "after both");
 }
 
 class ScriptedPrompts : public Prompts {

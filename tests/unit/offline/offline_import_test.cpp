@@ -17,6 +17,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/unit/offline/package_builder.h"
 #include "tests/unit/platform/scoped_env.h"
+#include "update/kept_build.h"
 #include "util/md5.h"
 
 namespace devbench {
@@ -418,6 +419,15 @@ TEST_F(OfflineImportTest, UnusablePackageFileOrInstallation) {
   }
 }
 
+TEST_F(OfflineImportTest, TheReplacedBuildIsKeptBesideTheInstallation) {
+  ASSERT_EQ(Import(PackageSpec()), ResultOk) << task_->context.updateFailText;
+  const std::optional<KeptBuild> kept = FindKeptBuild(install_);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->folder, dir_ / "install" / ".devbench-previous" / "2.0.0.0");
+  EXPECT_EQ(test::ReadFileBytes(kept->folder / "files" / "readme.txt"), "old readme");
+  EXPECT_EQ(kept->record.developerId, before_.developer_id);
+}
+
 TEST_F(OfflineImportTest, LateFailuresKeepTheConfiguration) {
   const struct {
     const char* name;
@@ -440,6 +450,7 @@ TEST_F(OfflineImportTest, LateFailuresKeepTheConfiguration) {
     const ConfigValues now = CConfigStore(dir_ / "config.ini").Values();
     EXPECT_EQ(now.access_token, before_.access_token);
     EXPECT_EQ(now.sdk_version, before_.sdk_version);
+    EXPECT_EQ(test::ReadFileBytes(install_ / "readme.txt"), "old readme") << "the copy is undone";
     fs::remove_all(install_ / "lib");
     fs::remove_all(install_ / "all_file_json.json");
   }

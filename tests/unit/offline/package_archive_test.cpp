@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "offline/package_archive.h"
 #include "tests/support/temp_dir.h"
+#include "tests/unit/offline/hostile_archives.h"
 #include "tests/unit/offline/package_builder.h"
 #include "util/md5.h"
 
@@ -102,33 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Producers, ProducedArchiveTest,
                          [](const auto& info) { return test::ProducerName(info.param); });
 
 TEST_F(PackageArchiveTest, NamesLeavingTheFolderRefuseTheWholeArchive) {
-  const std::string outside = (root_ / "evil.txt").string();
-  const struct {
-    const char* name;
-    Producer producer;
-    std::vector<ZipEntry> entries;
-    std::string refused;
-  } kCases[] = {
-      {"DotDot", Producer::Python, {{"good.txt", "ok"}, {"../evil.txt", "x"}}, "../evil.txt"},
-      {"DotDotInside", Producer::Python, {{"a/../../evil.txt", "x"}}, "a/../../evil.txt"},
-      {"Absolute", Producer::Python, {{outside, "x"}}, outside},
-      {"Backslashes", Producer::Python, {{"..\\evil.txt", "x"}}, "..\\evil.txt"},
-      {"MixedSeparators",
-       Producer::Python,
-       {{"sub\\..\\../evil.txt", "x"}},
-       "sub\\..\\../evil.txt"},
-      {"Drive", Producer::Python, {{"C:\\evil.txt", "x"}}, "C:\\evil.txt"},
-      {"LinkThenFileThroughIt",
-       Producer::Python,
-       {{"link", root_.string(), Kind::Link}, {"link/evil.txt", "x"}},
-       "link"},
-      {"RelativeLink", Producer::Python, {{"up", "../..", Kind::Link}}, "up"},
-      {"LinkByInfoZip",
-       Producer::InfoZip,
-       {{"a.txt", "ok"}, {"escape", "/etc", Kind::Link}},
-       "escape"},
-  };
-  for (const auto& c : kCases) {
+  for (const test::HostileArchive& c : test::HostileArchives(root_)) {
     SCOPED_TRACE(c.name);
     const UnpackOutcome outcome = Unpack(c.producer, c.entries);
     EXPECT_EQ(outcome.result, ResultUnzipFailed);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/locked_file.h"
 #include "tests/support/temp_dir.h"
@@ -71,8 +73,21 @@ class ProcessTest : public ::testing::Test {
            "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > '" + out_.string() + "'\n";
   }
 
+  // A script that waits until `go_` exists, then writes its session id to `out_`. It gives up
+  // after a while rather than hang the test.
+  std::filesystem::path WaitingScript() {
+    return Script("waiting.sh",
+                  "i=0\nwhile [ ! -e '" + go_.string() +
+                      "' ] && [ $i -lt 1000 ]; do sleep 0.01; i=$((i+1)); done\n"
+                      "cut -d' ' -f6 /proc/$$/stat > '" +
+                      out_.string() + ".tmp'\nmv '" + out_.string() + ".tmp' '" + out_.string() +
+                      "'\n",
+                  0644);
+  }
+
   TempDir dir_;
   std::filesystem::path out_ = dir_ / "out.txt";
+  std::filesystem::path go_ = dir_ / "go";
 };
 
 struct ParamsCase {
@@ -189,24 +204,71 @@ TEST_F(ProcessTest, ChildStartsWithDefaultSignalHandling) {
   EXPECT_EQ(ignored_mask & 0x7fffffffu, 0u);
 }
 
-TEST_F(ProcessTest, StartedProgramRunsDetachedAndIsReaped) {
-  const auto go = dir_ / "go";
-  // The script waits for the test, so StartProgram returning proves it did not wait. It gives up
-  // after a while rather than hang the test.
-  const auto program = Script("detached.sh",
-                              "i=0\nwhile [ ! -e '" + go.string() +
-                                  "' ] && [ $i -lt 1000 ]; do sleep 0.01; i=$((i+1)); done\n"
-                                  "cut -d' ' -f6 /proc/$$/stat > '" +
-                                  out_.string() +
-                                  ".tmp'\n"
-                                  "mv '" +
-                                  out_.string() + ".tmp' '" + out_.string() + "'\n",
-                              0644);
-  ASSERT_TRUE(StartProgram(program, ""));
-  WriteFileBytes(go, "");
+TEST_F(ProcessTest, AWaitEndsWithTheProgramsExitStatus) {
+  struct Case {
+    const char* script;
+    ProgramWait::End end;
+    int exitCode;
+  } cases[] = {
+      {"exit 0\n", ProgramWait::End::Exited, 0},
+      {"sleep 0.2; exit 5\n", ProgramWait::End::Exited, 5},
+      {"kill -KILL $$\n", ProgramWait::End::NoStatus, 0},
+  };
+  const std::atomic<bool> never{false};
+  for (const Case& c : cases) {
+    const ProgramWait wait =
+        RunProgramUnlessAbandoned(Script("end.sh", c.script, 0644), "", &never);
+    EXPECT_EQ(wait.end, c.end) << c.script;
+    EXPECT_EQ(wait.exitCode, c.exitCode) << c.script;
+  }
+  EXPECT_EQ(RunProgramUnlessAbandoned(dir_ / "absent", "", nullptr).end,
+            ProgramWait::End::NotStarted);
+}
+
+// Started without a wait, or waited for until the wait was abandoned: either way the program
+// runs on in a session of its own (it outlives us, and Ctrl+C at our terminal spares it), and
+// its end leaves no zombie.
+TEST_F(ProcessTest, ProgramsNobodyWaitsForRunOnDetachedAndAreReaped) {
+  const std::atomic<bool> abandon{true};
+  const std::pair<const char*, std::function<bool(const std::filesystem::path&)>> starts[] = {
+      {"started", [](const auto& program) { return StartProgram(program, ""); }},
+      {"wait abandoned",
+       [&abandon](const auto& program) {
+         return RunProgramUnlessAbandoned(program, "", &abandon).end == ProgramWait::End::Abandoned;
+       }},
+  };
+  for (const auto& [name, start] : starts) {
+    std::filesystem::remove(go_);
+    std::filesystem::remove(out_);
+    // The script waits for the test, so the start returning proves nobody waited.
+    ASSERT_TRUE(start(WaitingScript())) << name;
+    EXPECT_FALSE(std::filesystem::exists(out_)) << name;
+    WriteFileBytes(go_, "");
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(out_); })) << name;
+    EXPECT_NE(std::stol(ReadFileBytes(out_)), static_cast<long>(getsid(0))) << name;
+    EXPECT_TRUE(WaitFor([] { return ZombieChildren() == 0; })) << name;
+  }
+}
+
+// A Windows program in the SDK is handed to Wine where Wine is installed, and reported where not.
+TEST_F(ProcessTest, WindowsProgramsStartThroughWine) {
+  const ScopedEnv path("PATH", (dir_ / "bin").string());
+  const auto tool = dir_ / "my tools" / "protect.exe";
+  WriteFileBytes(tool, std::string("MZ\x90\0", 4) + "not a Linux program");
+  EXPECT_EQ(StartTool(tool, "/quiet"), ToolStart::kNeedsWine);
+
+  std::filesystem::create_directory(dir_ / "bin");
+  Script("bin/wine", Recorder(), 0755);
+  ASSERT_EQ(StartTool(tool, "/quiet"), ToolStart::kStarted);
   ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(out_); }));
-  // Its own session, so it outlives us.
-  EXPECT_NE(std::stol(ReadFileBytes(out_)), static_cast<long>(getsid(0)));
+  EXPECT_TRUE(WaitFor([&] { return ReadFileBytes(out_) == "[" + tool.string() + "]\n[/quiet]\n"; }))
+      << ReadFileBytes(out_);
+
+  // Anything else starts as it is, Wine or not.
+  const auto script = Script("native.sh", Recorder(), 0755);
+  std::filesystem::remove(out_);
+  EXPECT_EQ(StartTool(script, "a"), ToolStart::kStarted);
+  EXPECT_TRUE(WaitFor([&] { return ReadFileBytes(out_) == "[a]\n"; }));
   EXPECT_TRUE(WaitFor([] { return ZombieChildren() == 0; }));
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "account/json_text.h"
+#include "platform/path_equality.h"
 #include "tests/support/recording_sink.h"
 #include "tests/support/temp_dir.h"
 #include "update/difference.h"
@@ -93,29 +94,47 @@ TEST_F(UpdateStepsTest, CompareMarksEveryKindOfChange) {
       Entry(0, "bin", "changed.dll", "1111", FileState::LocalOnly),
       Entry(0, "old", "moved.dll", "7777", FileState::LocalOnly),
       Entry(1, "bin", "gone.dll", "9999", FileState::LocalOnly),
+      Entry(0, "inc", "kavrin.h", "3333", FileState::LocalOnly),
   };
   context.cloudFiles = {
       Entry(0, "bin", "same.dll", "AB12", FileState::New),
-      Entry(0, "BIN", "CHANGED.dll", "2222", FileState::New),
+      Entry(0, "bin", "changed.dll", "2222", FileState::New),
       Entry(0, "new", "moved.dll", "7777", FileState::New),
       Entry(1, "", "devbench.exe", "5555", FileState::New),
+      Entry(0, "INC", "KAVRIN.H", "4444", FileState::New),
   };
   context.cloudFiles[1].op = true;
   context.cloudFiles[3].isSelf = true;
   ASSERT_EQ(CompareManifests(env_, context), ResultOk);
 
-  ASSERT_EQ(context.files.size(), 6u);
-  const FileState expected[] = {FileState::Unchanged, FileState::Changed, FileState::LocalOnly,
-                                FileState::LocalOnly, FileState::New,     FileState::New};
-  for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(context.files[i].state, expected[i]) << i;
+  // Windows takes inc/KAVRIN.H for the installed inc/kavrin.h; Linux keeps both, so the old one
+  // goes and the new one comes.
+  const bool caseBlind = platform::SamePath("inc/kavrin.h", "INC/KAVRIN.H");
+  std::vector<FileState> expected = {FileState::Unchanged,
+                                     FileState::Changed,
+                                     FileState::LocalOnly,
+                                     FileState::LocalOnly,
+                                     caseBlind ? FileState::Changed : FileState::LocalOnly,
+                                     FileState::New,
+                                     FileState::New};
+  if (!caseBlind) expected.push_back(FileState::New);
+  ASSERT_EQ(context.files.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(context.files[i].state, expected[i]) << i;
+  }
   const FileEntry& changed = context.files[1];
   EXPECT_EQ(changed.hash, "2222");
   EXPECT_TRUE(changed.op);
-  EXPECT_EQ(changed.name, "changed.dll") << "keeps its own name and path";
-  EXPECT_EQ(changed.tempPath, "/tmp/dl/BIN/CHANGED.dll");
-  EXPECT_EQ(context.files[4].path, "new");
-  EXPECT_TRUE(context.files[5].isSelf);
+  EXPECT_EQ(context.files[5].path, "new");
+  EXPECT_TRUE(context.files[6].isSelf);
   EXPECT_FALSE(context.files[0].op);
+  if (caseBlind) {
+    EXPECT_EQ(context.files[4].name, "kavrin.h") << "keeps its own name and path";
+    EXPECT_EQ(context.files[4].tempPath, "/tmp/dl/INC/KAVRIN.H");
+  } else {
+    EXPECT_EQ(context.files[7].name, "KAVRIN.H");
+    EXPECT_EQ(context.files[4].hash, "3333") << "never takes the other file's digest";
+  }
 }
 
 TEST_F(UpdateStepsTest, DifferenceDescriptionListsNeededFilesPerPart) {

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "account/json_text.h"
+#include "account/sign_in.h"
+#include "tests/support/account_fixture.h"
+#include "update/run_update.h"
+#include "update/update_check.h"
+
+namespace devbench {
+
+// The update log: records every line and, when told, asks for cancellation at a given step or
+// does something else there.
+class UpdateLog : public test::RecordingSink {
+ public:
+  void Send(const Message& message) override {
+    if (!cancelAtStep.empty() && message.text == cancelAtStep) cancel.store(true);
+    if (!atStep.empty() && message.text == atStep) std::exchange(whenAtStep, {})();
+    RecordingSink::Send(message);
+  }
+  std::string cancelAtStep;
+  std::atomic<bool> cancel{false};
+  std::string atStep;
+  std::function<void()> whenAtStep;
+};
+
+class UpdateTest : public test::AccountFixture {
+ protected:
+  UpdateTest() {
+    test::SetEnv("DEVBENCH_RECORD_FILE", calls_.string());
+    store_.Modify([this](ConfigValues& v) { v.install_path = install_.string() + "/"; });
+    DeveloperIdentity identity;
+    EXPECT_EQ(SignIn(account_, test::kDeveloper, test::kPassword, identity), ResultOk);
+    store_.SetDeveloperIdentity(identity);
+  }
+  ~UpdateTest() override { test::UnsetEnv("DEVBENCH_RECORD_FILE"); }
+
+  UpdateEnvironment Env() {
+    return {store_, account_, log_, &frame_, &log_.cancel, download_, dir_ / "cookie_code.dat", {}};
+  }
+
+  // A check for the installed version (or `firstVersion` when none is installed), as the update
+  // page starts it.
+  UpdateContext Check(const std::string& firstVersion = "2.0.0.0") {
+    UpdateContext context;
+    context.chosenSdkVersion =
+        ChooseSdkVersion(store_.Values().sdk_version, firstVersion == "3.0.0.0" ? 1 : 0);
+    CheckForUpdate(Env(), context);
+    return context;
+  }
+
+  ResultCode Update(UpdateContext& context) {
+    RunUpdate(Env(), context);
+    return context.updateResult;
+  }
+
+  // Installs the older build, as a developer who started with 2.0.0.0 would have it.
+  void InstallOldBuild() {
+    ASSERT_TRUE(sim_.SetSettings(R"({"offer_version":"2.0.0.0"})"));
+    UpdateContext context = Check();
+    ASSERT_EQ(context.checkResult, ResultNewVersion) << context.checkFailText;
+    ASSERT_EQ(Update(context), ResultOk) << context.updateFailText;
+    ASSERT_TRUE(sim_.SetSettings(R"({"offer_version":""})"));
+    // The updater it started records itself without being waited for: not in the next calls.
+    CallsOnceUpdaterRan();
+    std::filesystem::remove(calls_);
+  }
+
+  std::vector<std::string> Calls() const {
+    std::vector<std::string> lines;
+    std::ifstream in(calls_);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  // The updater is started without waiting; give it a moment to record itself.
+  std::vector<std::string> CallsOnceUpdaterRan() const {
+    for (int i = 0; i < 200; ++i) {
+      const auto lines = Calls();
+      if (!lines.empty() && lines.back().find("devbench_updater") != std::string::npos) {
+        return lines;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return Calls();
+  }
+
+  std::vector<std::string> FetchedPaths() const {
+    std::vector<std::string> paths;
+    for (const Json::Value& r : Requests("files")) paths.push_back(r["path"].asString());
+    return paths;
+  }
+
+  std::filesystem::path install_ = dir_ / "install";
+  std::filesystem::path download_ = dir_ / "temp" / "tarnvale";
+  std::filesystem::path calls_ = dir_ / "calls.log";
+  UpdateLog log_;
+};
+
+}  // namespace devbench

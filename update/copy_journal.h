@@ -1,0 +1,60 @@
+#pragma once
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "update/update_context.h"
+#include "update/update_environment.h"
+
+namespace devbench {
+
+// The copy step of an update, an import or a rollback keeps every installed file it replaces or
+// removes in a kept build being made (.devbench-previous/.incoming beside the installation), and
+// first writes a journal there. A step that is killed leaves the journal, and the next start
+// undoes the copy from it, so the installation is the old build or the new one, never a mix.
+
+// Starts the copy step: finishes or undoes an earlier one that never ended, records the
+// configuration of the installed build, which of `placed` exist (kept) or not (added) and which
+// of `removed` exist, keeps the installed manifest, then writes the journal. ResultCopyFailed with
+// the failure text when the record cannot be written; nothing has changed then.
+ResultCode BeginKeepingCopy(const UpdateEnvironment& env, UpdateContext& context,
+                            const std::filesystem::path& installFolder,
+                            const std::vector<const FileEntry*>& placed,
+                            const std::vector<const FileEntry*>& removed);
+
+// Places `source` at `target` as ReplaceInstalledFile does, once the installed file is in the
+// kept build: linked there, so the installed name is still replaced in one rename and costs no
+// copy (copied only where the file system has no links).
+std::error_code PlaceKeepingOld(const std::filesystem::path& installFolder,
+                                const std::filesystem::path& source,
+                                const std::filesystem::path& target);
+// Removes an installed file by moving it into the kept build (copied and removed only where a
+// rename cannot work). A file that is not there is nothing to do.
+std::error_code RemoveKeepingOld(const std::filesystem::path& installFolder,
+                                 const std::filesystem::path& target);
+
+// Once the new installed manifest is stored: the kept build just made replaces the one kept
+// before (with `keep` off, or after a first installation, every kept build goes) and the journal
+// is removed. Failures are logged: the update itself has succeeded.
+void FinishKeepingCopy(const std::filesystem::path& installFolder, bool keep);
+
+// After a repair's copy: the damaged files it replaced are no build worth keeping, so the kept
+// build being made and the journal go, and the build kept before stays.
+void DropKeepingCopy(const std::filesystem::path& installFolder);
+
+// A copy step that never finished: when its manifest was stored already it is finished, otherwise
+// undone (kept files return, added and half-copied ones go), with one log line. False when there
+// was nothing to do. The caller holds the update lock.
+bool RecoverUnfinishedCopy(const std::filesystem::path& installFolder, bool keep);
+
+// After a failed update, import or rollback: the recovery above for the configured installation,
+// which undoes a copy step that stopped half-way.
+void UndoFailedCopy(const UpdateEnvironment& env);
+
+// At the start of devbench and devbench-cli, before anything else touches the installation: the
+// recovery above for the configured installation, and with keeping off the kept build goes.
+// Nothing happens while another process runs an update, an import or a rollback.
+void RecoverInstallationAtStart(CConfigStore& store);
+
+}  // namespace devbench

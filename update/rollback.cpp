@@ -1,0 +1,97 @@
+#include "update/rollback.h"
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "core/translator.h"
+#include "update/copy_journal.h"
+#include "update/difference.h"
+#include "update/install.h"
+#include "update/kept_build.h"
+#include "update/manifest.h"
+#include "update/update_lock.h"
+#include "util/ascii_case.h"
+#include "util/md5.h"
+
+namespace devbench {
+namespace {
+
+// Takes the kept build as the "new" build of an update: its manifest, version and developer, and
+// its folder as the one the files are copied from.
+ResultCode TakeKeptBuild(const UpdateEnvironment& env, UpdateContext& context,
+                         std::optional<KeptBuild>& kept) {
+  ReportStep(env, context, "正在检查保留的上一版本...");
+  const std::string installPath = env.store.Values().install_path;
+  if (!installPath.empty()) kept = FindKeptBuild(InstallFolderPath(installPath));
+  if (!kept) {
+    context.updateFailText = Tr("没有保留的上一版本");
+    return ResultFailed;
+  }
+  std::ifstream in(kept->folder / kManifestFileName, std::ios::binary);
+  context.dataJson.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (!in) {
+    context.updateFailText =
+        FormatText(Tr("保留的上一版本已损坏，无法回到该版本：%s"), {kManifestFileName});
+    return ResultMd5Mismatch;
+  }
+  context.sdkVersion = kept->record.sdkVersion;
+  context.developerId = kept->record.developerId;
+  context.tempDir = kept->folder / "files";
+  return ResultOk;
+}
+
+// Every file the rollback copies must be in the kept build with its manifest's digest. A file
+// the kept build does not hold because it never left the installation (an import leaves the files
+// its package lacks) is in place already and needs no copy.
+ResultCode VerifyKeptFiles(UpdateContext& context) {
+  std::string damaged;
+  for (FileEntry& entry : context.files) {
+    if (!entry.NeedsDownload() || entry.isSelf || LeftToUpdater(entry)) continue;
+    if (EqualsIgnoringCase(FileMd5Hex(entry.tempPath), entry.hash)) continue;
+    std::error_code ec;
+    if (!std::filesystem::exists(entry.tempPath, ec) &&
+        EqualsIgnoringCase(FileMd5Hex(entry.installPath), entry.hash)) {
+      entry.state = FileState::Unchanged;
+      continue;
+    }
+    damaged += (damaged.empty() ? "" : ", ") + entry.path + "/" + entry.name;
+  }
+  if (damaged.empty()) return ResultOk;
+  context.updateFailText = FormatText(Tr("保留的上一版本已损坏，无法回到该版本：%s"), {damaged});
+  return ResultMd5Mismatch;
+}
+
+ResultCode RunSteps(const UpdateEnvironment& env, UpdateContext& context) {
+  const UpdateLock lock(env.downloadFolder);
+  if (const ResultCode busy = lock.RefuseIfBusy(context); busy != ResultOk) return busy;
+  std::optional<KeptBuild> kept;
+  if (ResultCode r = TakeKeptBuild(env, context, kept); r != ResultOk) return r;
+  if (ResultCode r = ReadLocalManifest(env, context); r != ResultOk) return r;
+  if (ResultCode r = ReadCloudManifest(env, context); r != ResultOk) return r;
+  CompareManifests(env, context);
+  if (ResultCode r = VerifyKeptFiles(context); r != ResultOk) return r;
+  if (env.installing) env.installing->store(true);
+  if (ResultCode r = RemoveOldVersion(env, context); r != ResultOk) return r;
+  ResultCode result = CopyIntoInstallation(env, context);
+  if (result == ResultOk) result = SaveLocalManifest(env, context);
+  if (result != ResultOk) {
+    UndoFailedCopy(env);
+    return result;
+  }
+  env.store.Modify([&](ConfigValues& v) { v.force_update = kept->record.forceUpdate; });
+  if (ResultCode r = SaveConfiguration(env, context); r != ResultOk) return r;
+  return RunMarkedFiles(env, context);
+}
+
+}  // namespace
+
+void RunRollback(const UpdateEnvironment& env, UpdateContext& context) {
+  context.updateFailText = Tr("回到上一版本失败");
+  context.updateResult = RunSteps(env, context);
+  env.window.Send({MessageId::UpdateFinished,
+                   context.updateResult == ResultOk ? std::string() : context.updateFailText,
+                   context.updateResult});
+}
+
+}  // namespace devbench

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "update/update_context.h"
+#include "update/update_environment.h"
+
+namespace devbench {
+
+// What an update would do, worked out without doing any of it.
+struct UpdatePreview {
+  std::vector<const FileEntry*> fetch;   // to be downloaded
+  std::vector<const FileEntry*> cached;  // needed, and already whole in the download folder
+  std::uint64_t cachedBytes = 0;
+  std::vector<const FileEntry*> replace;  // changed files copied over the installed ones
+  std::vector<const FileEntry*> add;      // new files
+  std::vector<const FileEntry*> remove;   // installed files the new build no longer has
+  std::vector<const FileEntry*> run;      // marked files run after the copy
+  bool uninstaller = false;               // the installed build's uninstaller runs first
+  bool setup = false;                     // the SDK setup runs with the developer identifier
+  const FileEntry* handOver = nullptr;    // this program's new executable: the updater takes over
+};
+
+// Runs the update's steps up to and including the download addresses (both manifests, the
+// comparison, the difference upload) and says what the rest would do. Nothing is downloaded,
+// copied, run or stored, beyond what a sign-in renewal stores. The entries point into `context`.
+ResultCode PreviewUpdate(const UpdateEnvironment& env, UpdateContext& context,
+                         UpdatePreview& preview);
+
+}  // namespace devbench
