@@ -16,6 +16,7 @@
 #include "offline/package_reader.h"
 #include "platform/file_stream.h"
 #include "platform/installed_file.h"
+#include "platform/path_text.h"
 #include "update/entry_path.h"
 #include "util/folders.h"
 
@@ -133,9 +134,8 @@ void PrepareUnpackFolder(const fs::path& folder) {
 
 UnpackOutcome UnpackPackage(const fs::path& archivePath, const fs::path& folder) {
   int error = 0;
-  // libzip takes the name in UTF-8 (on Windows too, where it opens the wide name).
-  const std::u8string name = archivePath.u8string();
-  ArchiveHandle archive(zip_open(reinterpret_cast<const char*>(name.c_str()), ZIP_RDONLY, &error));
+  // libzip takes the name in UTF-8, on Windows too, where it opens the wide name.
+  ArchiveHandle archive(zip_open(platform::PathToUtf8(archivePath).c_str(), ZIP_RDONLY, &error));
   if (!archive) return {ResultUnzipFailed, {}};
   const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
   if (count < 0) return {ResultUnzipFailed, {}};

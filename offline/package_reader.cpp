@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "offline/package_archive.h"
+#include "platform/file_stream.h"
 #include "platform/installed_file.h"
+#include "platform/path_text.h"
 
 namespace devbench {
 namespace {
@@ -54,7 +56,9 @@ bool IsProgramEntry(zip_t* archive, zip_uint64_t index) {
 
 PackageReader::PackageReader(const fs::path& archive) {
   int error = 0;
-  archive_.reset(zip_open(archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+  // libzip takes the name in UTF-8, on Windows too, where it opens the wide name.
+  archive_.reset(
+      zip_open(platform::PathToUtf8(archive).c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
   if (!archive_) return;
   const zip_int64_t count = zip_get_num_entries(archive_.get(), 0);
   for (zip_int64_t i = 0; i < count; ++i) {
@@ -112,7 +116,7 @@ std::optional<std::string> PackageReader::ReadText(zip_uint64_t index, std::size
 }
 
 std::error_code PackageReader::Extract(zip_uint64_t index, const fs::path& file) const {
-  std::unique_ptr<std::FILE, FileCloser> out(std::fopen(file.c_str(), "wbe"));
+  std::unique_ptr<std::FILE, FileCloser> out(platform::OpenFileStream(file, "wb"));
   if (!out) return SystemError();
   std::error_code error = Read(index, [&](const char* data, std::size_t size) {
     return std::fwrite(data, 1, size, out.get()) == size ? std::error_code() : SystemError();

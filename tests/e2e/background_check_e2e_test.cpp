@@ -24,7 +24,7 @@ class NotificationBus {
                                "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
                                "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
                                "</busconfig>\n");
-    daemon_ = std::make_unique<ChildProcess>(
+    daemon_ = std::make_unique<RunningProgram>(
         std::vector<std::string>{"dbus-daemon", "--config-file=" + config.string(), "--nofork",
                                  "--nopidfile"},
         EnvironmentWith({}), folder / "dbus-daemon.log");
@@ -35,7 +35,7 @@ class NotificationBus {
 
   // Starts the stand-in; true once it owns the service's name.
   bool StartService() {
-    service_ = std::make_unique<ChildProcess>(
+    service_ = std::make_unique<RunningProgram>(
         std::vector<std::string>{DEVBENCH_FAKE_NOTIFICATIONS, record_.string()},
         EnvironmentWith({{"DBUS_SESSION_BUS_ADDRESS", Address()}}),
         record_.parent_path() / "fake-notifications.log");
@@ -70,8 +70,8 @@ class NotificationBus {
  private:
   const std::filesystem::path socket_;
   const std::filesystem::path record_;
-  std::unique_ptr<ChildProcess> daemon_;
-  std::unique_ptr<ChildProcess> service_;
+  std::unique_ptr<RunningProgram> daemon_;
+  std::unique_ptr<RunningProgram> service_;
 };
 
 // A developer signed in with 2.0.0.0 installed, the tray program started hidden, checking one
@@ -98,12 +98,12 @@ class BackgroundCheckE2eTest : public DevbenchE2eTest {
   }
 
   // Starts the program, hidden unless `args` say otherwise, playing `script`.
-  std::unique_ptr<ChildProcess> Start(const std::string& script = {},
-                                      const std::vector<std::string>& args = {"-hide"}) {
+  std::unique_ptr<RunningProgram> Start(const std::string& script = {},
+                                        const std::vector<std::string>& args = {"-hide"}) {
     requestsBefore_ = Requests("update_check");
     WriteFileBytes(root_ / "script", script);
     StartDisplay();
-    std::unique_ptr<ChildProcess> app =
+    std::unique_ptr<RunningProgram> app =
         StartDevbench(args, {{"CURL_CA_BUNDLE", sim_.ca_file().string()},
                              {"DBUS_SESSION_BUS_ADDRESS", bus_.Address()},
                              {"DEVBENCH_TEST_SCRIPT", (root_ / "script").string()}});

@@ -42,7 +42,7 @@ void DevbenchE2eTest::StartDisplay(bool withTrayHost) {
   ASSERT_EQ(display_->HasTrayHost(), withTrayHost) << "trayer did not take the tray";
 }
 
-std::unique_ptr<ChildProcess> DevbenchE2eTest::StartDevbench(
+std::unique_ptr<RunningProgram> DevbenchE2eTest::StartDevbench(
     const std::vector<std::string>& args,
     const std::map<std::string, std::optional<std::string>>& extraEnvironment) {
   const std::size_t index = outputs_.size();
@@ -65,7 +65,7 @@ std::unique_ptr<ChildProcess> DevbenchE2eTest::StartDevbench(
   std::vector<std::string> argv = launcher_;
   argv.push_back(executable_.string());
   argv.insert(argv.end(), args.begin(), args.end());
-  return std::make_unique<ChildProcess>(argv, EnvironmentWith(environment), outputs_.back());
+  return std::make_unique<RunningProgram>(argv, EnvironmentWith(environment), outputs_.back());
 }
 
 bool DevbenchE2eTest::WaitUntilReady() {
@@ -146,7 +146,7 @@ void DevbenchE2eTest::ExitFromTray() {
   ChooseTrayMenuItem(icon, 1, 2);
 }
 
-::testing::AssertionResult DevbenchE2eTest::EndsCleanly(ChildProcess& app) {
+::testing::AssertionResult DevbenchE2eTest::EndsCleanly(RunningProgram& app) {
   const std::optional<int> status = app.Wait(kTimeout);
   if (!status) return ::testing::AssertionFailure() << "still running";
   if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/child_process.h"
+#include "tests/e2e/running_program.h"
 #include "tests/e2e/x_display.h"
 #include "tests/support/temp_dir.h"
 
@@ -33,7 +33,7 @@ class DevbenchE2eTest : public ::testing::Test {
 
   // Starts devbench with `args` and extra environment; its output goes to a log in the temp
   // folder, printed when the test fails.
-  std::unique_ptr<ChildProcess> StartDevbench(
+  std::unique_ptr<RunningProgram> StartDevbench(
       const std::vector<std::string>& args,
       const std::map<std::string, std::optional<std::string>>& extraEnvironment = {});
   // True once the first instance started last runs its event loop with the tray icon shown.
@@ -66,7 +66,7 @@ class DevbenchE2eTest : public ::testing::Test {
   // Waits for the tray icon and chooses Exit, the second of the tray menu's two items.
   void ExitFromTray();
   // Success when `app` ends within the timeout with exit code 0.
-  ::testing::AssertionResult EndsCleanly(ChildProcess& app);
+  ::testing::AssertionResult EndsCleanly(RunningProgram& app);
 
   std::filesystem::path ConfigFile() const;
   std::filesystem::path LogFolder() const;

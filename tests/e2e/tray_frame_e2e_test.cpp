@@ -88,7 +88,7 @@ class TrayIconTest : public DevbenchE2eTest {
   void ClickIcon(const char* button) { ClickTrayIcon(icon_, button); }
   void ChooseMenuItem(int index, int count) { ChooseTrayMenuItem(icon_, index, count); }
 
-  std::unique_ptr<ChildProcess> app_;
+  std::unique_ptr<RunningProgram> app_;
   std::string icon_;
 };
 

@@ -39,7 +39,7 @@ xcb_window_t Root(xcb_connection_t* connection) {
 XDisplay::XDisplay(bool withTrayHost) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return;
-  server_ = std::make_unique<ChildProcess>(
+  server_ = std::make_unique<RunningProgram>(
       std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0",
                                "1280x800x24", "-nolisten", "tcp"},
       EnvironmentWith({}));
@@ -57,7 +57,7 @@ XDisplay::XDisplay(bool withTrayHost) {
 }
 
 void XDisplay::StartTrayHost() {
-  trayHost_ = std::make_unique<ChildProcess>(
+  trayHost_ = std::make_unique<RunningProgram>(
       std::vector<std::string>{"trayer", "--edge", "top", "--align", "right", "--widthtype",
                                "pixel", "--width", "120", "--height", "32"},
       EnvironmentWith({{"DISPLAY", name_}}));

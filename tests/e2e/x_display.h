@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/child_process.h"
+#include "tests/e2e/running_program.h"
 
 struct xcb_connection_t;
 
@@ -36,8 +36,8 @@ class XDisplay {
  private:
   void StartTrayHost();
 
-  std::unique_ptr<ChildProcess> server_;
-  std::unique_ptr<ChildProcess> trayHost_;
+  std::unique_ptr<RunningProgram> server_;
+  std::unique_ptr<RunningProgram> trayHost_;
   std::string name_;
   xcb_connection_t* connection_ = nullptr;
 };

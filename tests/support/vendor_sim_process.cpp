@@ -16,6 +16,10 @@ SimProcess::SimProcess(std::vector<std::string> args) {
   bool has_catalog = false;
   for (const std::string& arg : args) has_catalog = has_catalog || arg == "--catalog";
   if (!has_catalog) argv.push_back("--demo");
+#ifdef _WIN32
+  // The demo's programs are started by the Windows build: they must be Windows programs.
+  if (!has_catalog) argv.insert(argv.end(), {"--recorder", DEVBENCH_TEST_RECORDER});
+#endif
   argv.insert(argv.end(), args.begin(), args.end());
   process_ = std::make_unique<ChildProcess>(argv, state_.path() / "sim-output.txt");
 

@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <vector>
 
+#include "tools/test-recorder/records_as.h"
 #include "tools/vendor-sim/catalog.h"
 #include "tools/vendor-sim/state_files.h"
 
@@ -40,29 +43,31 @@ struct DemoFile {
   bool script = false;
 };
 
-std::vector<DemoFile> DemoFiles() {
+using ProgramMaker = std::function<std::string(const std::string& rel, const std::string& version)>;
+
+std::vector<DemoFile> DemoFiles(const ProgramMaker& recording) {
   const std::string guide = "Kavrin SDK API guide\n\nProtect(), Verify(), Release().\n";
   std::vector<DemoFile> files = {
       {nullptr, "common/readme.txt", "Kavrin SDK for developers.\n"},
       {nullptr, "common/include/kavrin.h", "#pragma once\nint KavrinProtect(const char* path);\n"},
       {nullptr, "common/bin/protect_tool.exe", "protect tool (unchanged)\n"},
       {nullptr, "common/docs/\xe8\xaf\xb4\xe6\x98\x8e.txt", "\xe8\xaf\xb4\xe6\x98\x8e\n"},
-      {nullptr, "common/vq_installer.exe", RecordingScript("vq_installer.exe", ""), true},
+      {nullptr, "common/vq_installer.exe", recording("vq_installer.exe", ""), true},
       {kOld, "common/lib/kavrin_core.dll", "kavrin core library 2.0.0.0\n"},
       {kNew, "common/lib/kavrin_core.dll", "kavrin core library 2.0.0.1, faster\n"},
       {kOld, "common/lib/legacy_shim.dll", "legacy shim, gone in 2.0.0.1\n"},
       {kNew, "common/lib/kavrin_net.dll", "kavrin network library, new in 2.0.0.1\n"},
       {kOld, "common/docs/api guide.txt", guide},
       {kNew, "common/docs/manual/api guide.txt", guide},
-      {kNew, "common/bin/register_sdk.exe", RecordingScript("bin/register_sdk.exe", kNew), true},
+      {kNew, "common/bin/register_sdk.exe", recording("bin/register_sdk.exe", kNew), true},
   };
   for (const char* version : {kOld, kNew}) {
     const std::string v = version;
-    files.push_back({version, "common/uninstall.exe", RecordingScript("uninstall.exe", v), true});
-    files.push_back({version, "common/tool/devbench/setup.exe",
-                     RecordingScript("tool/devbench/setup.exe", v), true});
+    files.push_back({version, "common/uninstall.exe", recording("uninstall.exe", v), true});
+    files.push_back(
+        {version, "common/tool/devbench/setup.exe", recording("tool/devbench/setup.exe", v), true});
     files.push_back({version, "common/tool/devbench/devbench_updater.exe",
-                     RecordingScript("tool/devbench/devbench_updater.exe", v), true});
+                     recording("tool/devbench/devbench_updater.exe", v), true});
     files.push_back({version, "common/tool/devbench/devbench.exe", "devbench toolbox " + v + "\n"});
   }
   return files;
@@ -113,10 +118,22 @@ Json::Value DemoAccounts() {
   return accounts;
 }
 
-bool WriteDemoCatalog(const fs::path& dir, std::string& error) {
+bool WriteDemoCatalog(const fs::path& dir, const fs::path& recorder, std::string& error) {
+  ProgramMaker program = RecordingScript;
+  if (!recorder.empty()) {
+    std::ifstream in(recorder, std::ios::binary);
+    const std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (image.empty()) {
+      error = "cannot read " + recorder.string();
+      return false;
+    }
+    program = [image](const std::string& rel, const std::string& version) {
+      return image + recorder::RecordsAsTrailer(rel, "Kavrin SDK " + version + ": " + rel);
+    };
+  }
   std::error_code ec;
   fs::remove_all(dir, ec);
-  for (const DemoFile& file : DemoFiles()) {
+  for (const DemoFile& file : DemoFiles(program)) {
     for (const char* version : {kOld, kNew}) {
       if (file.version != nullptr && std::string(file.version) != version) continue;
       if (!WriteDemoFile(dir / "versions" / version / file.rel, file.content, file.script, error)) {

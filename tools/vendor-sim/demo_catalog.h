@@ -12,7 +12,9 @@ Json::Value DemoAccounts();
 
 // Writes the demo catalog into dir (replacing what was there): versions "2.0.0.0" and
 // "2.0.0.1" with files that change, appear, move and disappear between them, a private tree per
-// developer, and recording scripts in place of the SDK's programs (README.md lists them).
-bool WriteDemoCatalog(const std::filesystem::path& dir, std::string& error);
+// developer, and recording programs in place of the SDK's programs (README.md lists them): shell
+// scripts, or copies of `recorder` (a Windows program, see tools/test-recorder) when one is given.
+bool WriteDemoCatalog(const std::filesystem::path& dir, const std::filesystem::path& recorder,
+                      std::string& error);
 
 }  // namespace devbench::sim

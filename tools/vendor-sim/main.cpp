@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
       if (devbench::sim::GenerateSyntheticSdk(options.generate, error)) return 0;
       break;
     case SimOptions::Mode::kDemo:
-      if (devbench::sim::WriteDemoCatalog(options.generate.out, error)) return 0;
+      if (devbench::sim::WriteDemoCatalog(options.generate.out, {}, error)) return 0;
       break;
   }
   std::fprintf(stderr, "devbench-vendor-sim: %s\n", error.c_str());

@@ -60,6 +60,11 @@ std::map<std::string_view, ValueSetter> ServeFlags(ServeOptions& o) {
        [&o](const std::string& v) {
          return ParseNumber(v, o.settings.rate_kbps) && o.settings.rate_kbps >= 0;
        }},
+      {"--recorder",
+       [&o](const std::string& v) {
+         o.recorder = v;
+         return true;
+       }},
       {"--faults",
        [&o](const std::string& v) {
          o.scenario_file = v;
@@ -105,6 +110,7 @@ const char* SimUsage() {
          "      --latency-ms N                  every answer waits N ms before its first byte\n"
          "      --rate-kbps N                   all answer bodies share N kbit/s (1 kbit = 1000 "
          "bit)\n"
+         "      --recorder FILE                 the demo's programs are this Windows program\n"
          "      --faults FILE                   scenario file, re-read whenever it changes\n"
          "      --fault ROUTE:KIND[:VALUE]      a fault for ever (repeatable)\n"
          "  devbench-vendor-sim generate --files N --bytes M --out DIR [--version V] [--seed S]\n"

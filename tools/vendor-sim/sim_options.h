@@ -14,6 +14,7 @@ namespace devbench::sim {
 
 struct ServeOptions {
   bool demo = false;
+  std::filesystem::path recorder;  // a Windows program standing in for the demo's programs
   std::filesystem::path catalog;
   std::filesystem::path state_dir;
   std::uint16_t http_port = 0;

@@ -46,7 +46,7 @@ int RunServer(const ServeOptions& options) {
   fs::path catalog_dir = options.catalog;
   if (options.demo) {
     catalog_dir = options.state_dir / "demo-catalog";
-    if (!WriteDemoCatalog(catalog_dir, error)) return Fail(error);
+    if (!WriteDemoCatalog(catalog_dir, options.recorder, error)) return Fail(error);
   }
   const std::optional<Catalog> catalog = Catalog::Load(catalog_dir, error);
   if (!catalog) return Fail(error);

@@ -4,6 +4,7 @@
 #include "account/network_settings.h"
 #include "account/sign_in.h"
 #include "tests/support/account_fixture.h"
+#include "tests/support/environment.h"
 
 namespace devbench {
 namespace {
@@ -39,12 +40,12 @@ TEST_F(NetworkSettingsTest, ConfiguredAuthoritiesAndProxyReachTheRequests) {
        CURLE_RECV_ERROR},
   };
   // A configured proxy carries every request, the simulator's on 127.0.0.1 included.
-  setenv("no_proxy", "127.0.0.1,localhost", 1);
+  test::SetEnv("no_proxy", "127.0.0.1,localhost");
   for (const auto& c : cases) {
     if (c.bundle.empty()) {
-      unsetenv("CURL_CA_BUNDLE");
+      test::UnsetEnv("CURL_CA_BUNDLE");
     } else {
-      setenv("CURL_CA_BUNDLE", c.bundle.c_str(), 1);
+      test::SetEnv("CURL_CA_BUNDLE", c.bundle);
     }
     store_.Modify([&](ConfigValues& v) {
       v.ca_file = c.caFile;
@@ -62,7 +63,7 @@ TEST_F(NetworkSettingsTest, ConfiguredAuthoritiesAndProxyReachTheRequests) {
     PerformTextRequest(request, answer, &transferCode);
     EXPECT_EQ(transferCode, c.transferCode) << c.name;
   }
-  unsetenv("no_proxy");
+  test::UnsetEnv("no_proxy");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "offline/offline_download_task.h"
 #include "offline/offline_import_task.h"
 #include "tests/support/account_fixture.h"
+#include "tests/support/recording_program.h"
 #include "update/update_environment.h"
 #include "util/md5.h"
 
@@ -53,9 +54,7 @@ TEST_F(SimPackageImportTest, DownloadedPackageInstallsAndHandsOverToTheUpdater) 
   download.Run({store_, account_, dialog, dir_ / "cookie_file.dat"});
   ASSERT_EQ(download.Result(), ResultOk);
 
-  test::WriteFileBytes(
-      install_ / "uninstall.exe",
-      "#!/bin/sh\nprintf '%s\\n' \"uninstall.exe $*\" >> \"$DEVBENCH_RECORD_FILE\"\n");
+  test::WriteFileBytes(install_ / "uninstall.exe", test::RecordingProgramBytes("uninstall.exe"));
   store_.Modify([&](ConfigValues& v) {
     v.install_path = install_.string();
     v.sdk_version = "2.0.0.0";

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <functional>
@@ -41,11 +43,13 @@ const fs::path& CaseCatalog() {
   return folder.path();
 }
 
+#ifndef _WIN32
 mode_t ModeOf(const fs::path& file) {
   struct stat info {};
   EXPECT_EQ(stat(file.c_str(), &info), 0) << file;
   return info.st_mode & 0777;
 }
+#endif
 
 class InstalledFilesTest : public test::AccountFixture {
  protected:
@@ -109,6 +113,16 @@ class InstalledFilesTest : public test::AccountFixture {
   test::RecordingSink log_;
 };
 
+#ifdef _WIN32
+// Windows ignores letter case: the two names are one file, which a build cannot give two contents.
+TEST_F(InstalledFilesTest, NamesDifferingInCaseAreOneFileThatCannotHoldTwoContents) {
+  InstallFirstBuild();
+  UpdateContext context;
+  EXPECT_EQ(CheckAndUpdate(context), ResultCloudManifestInvalid);
+  EXPECT_EQ(context.updateFailText, "文件描述中的文件include/KAVRIN.H重复出现且内容不同");
+  EXPECT_EQ(ReadFileBytes(install_ / "include" / "kavrin.h"), "lower 2.0.0.0\n");
+}
+#else
 TEST_F(InstalledFilesTest, NamesDifferingInCaseAreTwoFilesAndReplacedFilesKeepTheirMode) {
   InstallFirstBuild();
   // What the setup would do: a program made runnable, a key readable by its owner only.
@@ -127,6 +141,7 @@ TEST_F(InstalledFilesTest, NamesDifferingInCaseAreTwoFilesAndReplacedFilesKeepTh
   umask(mask);
   EXPECT_EQ(ModeOf(install_ / "include" / "KAVRIN.H"), 0644u & ~mask) << "a new file";
 }
+#endif
 
 TEST_F(InstalledFilesTest, AFileListedTwiceIsFetchedOnceOrRefusedWhenTheDigestsDiffer) {
   InstallFirstBuild();

@@ -1,9 +1,8 @@
 #include "config/config_store.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <thread>
@@ -283,39 +282,30 @@ TEST_F(ConfigStoreTest, ReloadTakesOtherProcessesValuesAndKeepsUnsavedOnes) {
               {{"sdk_version", "2.0.0.1"}, {"install_path", "/here/"}}, "saved");
 }
 
-// Two processes that save different keys over and over, started together: both last changes
-// stay, so no save wrote over the other's between its read and its rename.
+// Two savers with a store and a lock handle each, as two processes have them, saving different
+// keys over and over at once: both last changes stay, so no save wrote over the other's between
+// its read and its rename.
 TEST_F(ConfigStoreTest, TwoProcessesSavingAtOnceBothKeepTheirChanges) {
   constexpr int kSaves = 100;
   const std::pair<const char*, const char*> savers[] = {{"sdk_version", "2.0.0."},
                                                         {"BACKGROUND_CHECK.interval_seconds", ""}};
   WriteConfig("");
-  int start[2];
-  ASSERT_EQ(pipe(start), 0);
-  std::vector<pid_t> children;
+  std::atomic<bool> go{false};
+  std::atomic<int> failedSaves{0};
+  std::vector<std::thread> threads;
   for (const auto& [path, prefix] : savers) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(start[1]);
-      char go;
-      static_cast<void>(read(start[0], &go, 1));  // returns at the parent's close: both start
+    threads.emplace_back([&, path = path, prefix = prefix] {
+      while (!go.load()) std::this_thread::yield();
       CConfigStore store(File());
       for (int i = 1; i <= kSaves; ++i) {
         Apply(store, {{path, prefix + std::to_string(i)}});
-        if (store.Save()) _exit(1);
+        if (store.Save()) ++failedSaves;
       }
-      _exit(0);
-    }
-    children.push_back(child);
+    });
   }
-  close(start[0]);
-  close(start[1]);
-  for (const pid_t child : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
-  }
+  go.store(true);
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failedSaves.load(), 0);
   ExpectHolds(CConfigStore(File()).Values(),
               {{"sdk_version", "2.0.0." + std::to_string(kSaves)},
                {"BACKGROUND_CHECK.interval_seconds", std::to_string(kSaves)}},

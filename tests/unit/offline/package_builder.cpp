@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "tests/support/recording_program.h"
 #include "tests/support/vendor_sim_process.h"
 #include "util/md5.h"
 
@@ -140,13 +141,7 @@ bool BuildZip(Producer producer, const std::vector<ZipEntry>& entries, const fs:
 
 SdkFile RecordingProgram(const std::string& path, const std::string& name, bool op) {
   const std::string rel = path.empty() ? name : path + "/" + name;
-  return {path, name,
-          "#!/bin/sh\n"
-          "if [ $# -eq 0 ]; then line='" +
-              rel + "'; else line=\"" + rel +
-              " $*\"; fi\n"
-              "printf '%s\\n' \"$line\" >> \"$DEVBENCH_RECORD_FILE\"\n",
-          op};
+  return {path, name, RecordingProgramBytes(rel), op};
 }
 
 Json::Value ManifestOf(const std::vector<SdkFile>& files, const std::string& developerId,

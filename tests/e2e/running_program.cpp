@@ -1,4 +1,4 @@
-#include "tests/e2e/child_process.h"
+#include "tests/e2e/running_program.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -57,8 +57,8 @@ std::vector<std::string> EnvironmentWith(
   return result;
 }
 
-ChildProcess::ChildProcess(std::vector<std::string> argv, std::vector<std::string> environment,
-                           const std::filesystem::path& output) {
+RunningProgram::RunningProgram(std::vector<std::string> argv, std::vector<std::string> environment,
+                               const std::filesystem::path& output) {
   const int fd = output.empty()
                      ? open("/dev/null", O_WRONLY | O_CLOEXEC)
                      : open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -66,9 +66,9 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, std::vector<std::strin
   if (fd >= 0) close(fd);
 }
 
-ChildProcess::~ChildProcess() { Kill(); }
+RunningProgram::~RunningProgram() { Kill(); }
 
-std::optional<int> ChildProcess::Wait(std::chrono::milliseconds timeout) {
+std::optional<int> RunningProgram::Wait(std::chrono::milliseconds timeout) {
   if (status_ || pid_ < 0) return status_;
   WaitUntil(
       [this] {
@@ -80,7 +80,7 @@ std::optional<int> ChildProcess::Wait(std::chrono::milliseconds timeout) {
   return status_;
 }
 
-void ChildProcess::Kill() {
+void RunningProgram::Kill() {
   if (pid_ < 0 || status_) return;
   // Its own process group: whatever it started goes too.
   kill(-pid_, SIGKILL);
@@ -88,7 +88,7 @@ void ChildProcess::Kill() {
   if (waitpid(pid_, &status, 0) == pid_) status_ = status;
 }
 
-void ChildProcess::Terminate(std::chrono::milliseconds grace) {
+void RunningProgram::Terminate(std::chrono::milliseconds grace) {
   if (pid_ < 0 || status_) return;
   kill(-pid_, SIGTERM);
   if (!Wait(grace)) Kill();
@@ -99,7 +99,7 @@ std::string RunForOutput(const std::vector<std::string>& argv,
                          std::chrono::milliseconds timeout, int* exitCode) {
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return {};
-  ChildProcess child(argv, environment, "/dev/fd/" + std::to_string(pipeFds[1]));
+  RunningProgram child(argv, environment, "/dev/fd/" + std::to_string(pipeFds[1]));
   close(pipeFds[1]);
   std::string output;
   const auto deadline = std::chrono::steady_clock::now() + timeout;

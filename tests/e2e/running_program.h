@@ -12,22 +12,22 @@
 namespace devbench::test {
 
 // This process's environment with `changes` applied: a value sets the variable, nullopt removes
-// it. As "NAME=value" entries, ready for ChildProcess.
+// it. As "NAME=value" entries, ready for RunningProgram.
 std::vector<std::string> EnvironmentWith(
     const std::map<std::string, std::optional<std::string>>& changes);
 
 // A program running beside the test. It is killed and reaped when the object goes, so a failed
 // assertion never leaves it behind.
-class ChildProcess {
+class RunningProgram {
  public:
   // `argv[0]` is a path or a name found along PATH. Standard output and error go to `output`
   // (appended) when given, else to /dev/null. The child has no core limit, so a crash test
   // leaves no core file behind.
-  ChildProcess(std::vector<std::string> argv, std::vector<std::string> environment,
-               const std::filesystem::path& output = {});
-  ~ChildProcess();
-  ChildProcess(const ChildProcess&) = delete;
-  ChildProcess& operator=(const ChildProcess&) = delete;
+  RunningProgram(std::vector<std::string> argv, std::vector<std::string> environment,
+                 const std::filesystem::path& output = {});
+  ~RunningProgram();
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
 
   pid_t pid() const { return pid_; }
   // The wait status once it ended within `timeout`; nullopt while it still runs.
