@@ -1,8 +1,8 @@
 // devbench-cli: the engine of devbench from a terminal, for build machines and scripts. It uses
 // the same configuration, log and folders as the tray program and prints the same lines.
 #include <cstdio>
-#include <cstring>
-#include <string_view>
+#include <string>
+#include <vector>
 
 #include "account/http_request.h"
 #include "cli/cli_session.h"
@@ -10,6 +10,7 @@
 #include "core/crash_guard.h"
 #include "core/log.h"
 #include "core/translator.h"
+#include "platform/command_line.h"
 #include "update/copy_journal.h"
 
 namespace {
@@ -78,30 +79,31 @@ void PrintHelp(const Command* only) {
       kExitCodes);
 }
 
-bool ParseOptions(int argc, char** argv, CliOptions& options) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view word = argv[i];
+bool ParseOptions(const std::vector<std::string>& words, CliOptions& options) {
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    const bool hasValue = i + 1 < words.size();
     if (word == "--json") {
       options.json = true;
     } else if (word == "--yes") {
       options.yes = true;
     } else if (word == "--help" || word == "-h") {
       options.help = true;
-    } else if (word == "--sdk-version" && i + 1 < argc) {
-      options.sdkVersion = argv[++i];
-    } else if (word == "--from" && i + 1 < argc) {
-      options.from = argv[++i];
+    } else if (word == "--sdk-version" && hasValue) {
+      options.sdkVersion = words[++i];
+    } else if (word == "--from" && hasValue) {
+      options.from = words[++i];
     } else if (word == "--update") {
       options.update = true;
     } else if (word == "--dry-run") {
       options.dryRun = true;
     } else if (word.starts_with("--")) {
-      std::fprintf(stderr, "unknown option %s\n", argv[i]);
+      std::fprintf(stderr, "unknown option %s\n", word.c_str());
       return false;
     } else if (options.command.empty()) {
-      options.command = argv[i];
+      options.command = word;
     } else {
-      options.args.emplace_back(argv[i]);
+      options.args.push_back(word);
     }
   }
   return true;
@@ -111,7 +113,7 @@ bool ParseOptions(int argc, char** argv, CliOptions& options) {
 
 int main(int argc, char** argv) {
   CliOptions options;
-  if (!ParseOptions(argc, argv, options)) return kExitUsage;
+  if (!ParseOptions(platform::CommandLineArguments(argc, argv), options)) return kExitUsage;
   const Command* command = nullptr;
   for (const Command& c : kCommands) {
     if (options.command == c.name) command = &c;

@@ -5,6 +5,7 @@
 #include "offline/offline_import_task.h"
 #include "offline/unique_path.h"
 #include "platform/interrupt.h"
+#include "platform/path_text.h"
 
 namespace devbench::cli {
 namespace {
@@ -32,9 +33,10 @@ std::atomic<OfflineDownloadTask*> runningDownload{nullptr};
 
 // A file named on the command line without a folder ("sdk.zip") is in the working directory.
 std::filesystem::path FileArgument(const std::string& argument) {
+  const std::filesystem::path named = platform::PathFromUtf8(argument);
   std::error_code ec;
-  std::filesystem::path file = std::filesystem::absolute(argument, ec);
-  return ec ? std::filesystem::path(argument) : file;
+  std::filesystem::path file = std::filesystem::absolute(named, ec);
+  return ec ? named : file;
 }
 
 // Ctrl+C abandons the download as closing its dialog does: an atomic store, safe in a handler.

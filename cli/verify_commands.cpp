@@ -5,6 +5,7 @@
 #include "offline/offline_import_task.h"
 #include "offline/repair_from_package.h"
 #include "offline/verify_package.h"
+#include "platform/path_text.h"
 #include "update/repair_installation.h"
 #include "update/verify_installation.h"
 #include "update/verify_report.h"
@@ -69,7 +70,7 @@ int RunRepair(CliSession& session) {
     return session.prompts.Confirm(
         FormatText(Tr("发现%s个已损坏的文件，是否修复？"), {std::to_string(damaged)}));
   };
-  const std::filesystem::path package = session.options.from;
+  const std::filesystem::path package = platform::PathFromUtf8(session.options.from);
   if (!package.empty()) {
     if (const auto problem = CheckImportPackage(package)) {
       session.printer.Result(ResultFailed, Tr(*problem));

@@ -92,7 +92,7 @@ ResultCode RunPackagePrograms(const UpdateEnvironment& env, OfflineImportTask& t
       if (IsVqInstalled()) continue;
       params = " /S";
     }
-    if (ContainsIgnoringCase(entry.installPath.string(), "/tool/devbench/setup.exe")) {
+    if (ContainsIgnoringCase(entry.installPath.generic_string(), "/tool/devbench/setup.exe")) {
       params = "/DeveloperID=" + context.developerId;
     }
     platform::RunProgramAndWait(entry.installPath, params);

@@ -40,9 +40,9 @@ std::filesystem::path DefaultPackagePath() {
 
 std::filesystem::path PackagePathInFolder(const std::filesystem::path& folder) {
   // "a/b/" and "a/b" name the same folder; the root keeps its one separator.
-  std::string text = folder.string();
-  while (text.size() > 1 && text.back() == '/') text.pop_back();
-  return MakeUniquePath(std::filesystem::path(text) / kPackageFileName).lexically_normal();
+  std::filesystem::path named = folder;
+  while (!named.has_filename() && named.has_relative_path()) named = named.parent_path();
+  return MakeUniquePath(named / kPackageFileName).lexically_normal();
 }
 
 }  // namespace devbench

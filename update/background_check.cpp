@@ -5,6 +5,7 @@
 
 #include "account/cloud_account.h"
 #include "core/log.h"
+#include "update/kept_build.h"
 #include "update/manifest.h"
 #include "update/update_check.h"
 #include "update/update_context.h"
@@ -43,8 +44,7 @@ std::optional<std::string> CheckObstacle(const ConfigValues& values) {
   // Without an installed build every check would offer the first installation.
   if (values.sdk_version.empty() || values.install_path.empty()) return "未安装SDK";
   std::error_code ec;
-  if (!std::filesystem::exists(std::filesystem::path(values.install_path) / kManifestFileName,
-                               ec)) {
+  if (!std::filesystem::exists(InstallFolderPath(values.install_path) / kManifestFileName, ec)) {
     return "未安装SDK";
   }
   return std::nullopt;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/path_text.h"
+
 namespace devbench {
 namespace {
 
@@ -29,7 +31,8 @@ std::optional<std::filesystem::path> ComposeEntryPath(const std::filesystem::pat
   if (file.empty()) return std::nullopt;
 
   const std::filesystem::path root = base.lexically_normal();
-  const std::filesystem::path composed = (root / folder / file).lexically_normal();
+  const std::filesystem::path composed =
+      (root / platform::PathFromUtf8(folder) / platform::PathFromUtf8(file)).lexically_normal();
   const std::filesystem::path inside = composed.lexically_relative(root);
   if (inside.empty() || *inside.begin() == ".." || *inside.begin() == ".") return std::nullopt;
   if (!composed.has_filename()) return std::nullopt;  // "." or a trailing separator: no file

@@ -116,7 +116,7 @@ ResultCode RemoveOldVersion(const UpdateEnvironment& env, UpdateContext& context
   std::string installFolder;
   if (ResultCode r = env.store.GetInstallPath(installFolder); r != ResultOk) return r;
 
-  const std::filesystem::path uninstaller = std::filesystem::path(installFolder) / "uninstall.exe";
+  const std::filesystem::path uninstaller = InstallFolderPath(installFolder) / "uninstall.exe";
   std::error_code ec;
   if (!std::filesystem::exists(uninstaller, ec)) {
     context.updateFailText =
@@ -163,14 +163,14 @@ ResultCode CopyIntoInstallation(const UpdateEnvironment& env, UpdateContext& con
 }
 
 bool IsSetupProgram(const std::filesystem::path& tempPath) {
-  return ContainsIgnoringCase(tempPath.string(), std::string("/") + kSetupProgram);
+  return ContainsIgnoringCase(tempPath.generic_string(), std::string("/") + kSetupProgram);
 }
 
 std::filesystem::path SetupProgramPath(const UpdateEnvironment& env, const UpdateContext& context) {
   const std::filesystem::path fetched = context.tempDir / kSetupProgram;
   std::error_code ec;
   if (std::filesystem::exists(fetched, ec)) return fetched;
-  return std::filesystem::path(env.store.Values().install_path) / kSetupProgram;
+  return InstallFolderPath(env.store.Values().install_path) / kSetupProgram;
 }
 
 ResultCode RunMarkedFiles(const UpdateEnvironment& env, UpdateContext& context) {

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "account/json_text.h"
+#include "platform/path_text.h"
 
 namespace devbench {
 namespace {
@@ -29,7 +30,7 @@ bool ReadPathList(const Json::Value& list, std::vector<std::string>& paths) {
 }  // namespace
 
 std::filesystem::path InstallFolderPath(const std::string& installPath) {
-  std::filesystem::path folder = std::filesystem::path(installPath).lexically_normal();
+  std::filesystem::path folder = platform::PathFromUtf8(installPath).lexically_normal();
   if (!folder.has_filename()) folder = folder.parent_path();
   return folder;
 }
@@ -40,7 +41,7 @@ std::filesystem::path KeptBuildRoot(const std::filesystem::path& installFolder) 
 
 std::filesystem::path KeptFilePath(const std::filesystem::path& keptFolder,
                                    const std::string& relative) {
-  return keptFolder / kKeptFilesFolder / std::filesystem::path(relative);
+  return keptFolder / kKeptFilesFolder / platform::PathFromUtf8(relative);
 }
 
 std::string RelativeInstallPath(const std::filesystem::path& installFolder,

@@ -132,7 +132,7 @@ ResultCode SaveLocalManifest(const UpdateEnvironment& env, UpdateContext& contex
     return Fail(context, ResultInstallPathUnavailable, "获取本地安装路径失败");
   }
   // Written beside the old file and renamed over it, so a crash never leaves half a manifest.
-  const std::filesystem::path file = std::filesystem::path(installFolder) / kManifestFileName;
+  const std::filesystem::path file = InstallFolderPath(installFolder) / kManifestFileName;
   if (const std::error_code error = platform::WriteFileAtomically(file, context.dataJson)) {
     WriteLog("文件json保存至本地失败", error);
     return Fail(context, ResultFileCreateFailed, "保存文件组织描述至本地失败");
@@ -165,7 +165,7 @@ ResultCode ForgetUninstalledSelf(const UpdateEnvironment& env, UpdateContext& co
       }
     }
   }
-  const std::filesystem::path file = std::filesystem::path(installFolder) / kManifestFileName;
+  const std::filesystem::path file = InstallFolderPath(installFolder) / kManifestFileName;
   if (const std::error_code error = platform::WriteFileAtomically(file, StyledJson(manifest))) {
     WriteLog("文件json保存至本地失败", error);
     return ResultFileCreateFailed;
