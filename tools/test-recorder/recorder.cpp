@@ -2,8 +2,9 @@
 // demo under Wine: it appends how it was called, "<path below the tree> <arguments>", to the file
 // named by DEVBENCH_RECORD_FILE, or else to calls.log at the root of the tree it was installed
 // into. Which program it stands for is written after its image (records_as.h).
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, whose macros it needs.
+#include <shellapi.h>
 
 #include <string>
 
