@@ -20,7 +20,8 @@ struct LocalTime {
 LocalTime CurrentLocalTime();
 
 // Seconds since 1970-01-01 UTC that `time` denotes as local time with no daylight-saving shift;
-// out-of-range fields are normalised by the C library; -1 when it cannot be represented.
+// out-of-range fields are normalised by the C library; -1 when it cannot be represented (on
+// Windows, whose C runtime starts at 1970, any earlier time).
 std::int64_t LocalTimeToUnixTime(const LocalTime& time);
 
 }  // namespace devbench

@@ -9,6 +9,10 @@
 #include <utility>
 #include <vector>
 
+#ifdef _WIN32
+#include "platform/win32/run_key.h"
+#endif
+#include "platform/ini_file.h"
 #include "tests/support/environment.h"
 #include "tests/support/temp_dir.h"
 
@@ -355,6 +359,29 @@ TEST_F(ConfigStoreTest, NoOneToAskMeansNoInstallPath) {
   EXPECT_EQ(store.GetInstallPath(out), ResultFailed);
 }
 
+// The autostart entry in `folder` as the system would read it at logon: the command it runs, and
+// whether it runs it.
+struct AutostartEntry {
+  std::string command;
+  bool on = false;
+};
+
+#ifdef _WIN32
+// Key "devbench" of section [Run], the command or empty when switched off.
+AutostartEntry StoredAutostartEntry(const std::filesystem::path& folder) {
+  const std::string command =
+      platform::IniFile::Load(folder / platform::kRunFileName).Get("Run", "devbench").value_or("");
+  return {command, !command.empty()};
+}
+#else
+// A desktop entry, kept with Hidden=true when switched off.
+AutostartEntry StoredAutostartEntry(const std::filesystem::path& folder) {
+  const platform::IniFile entry = platform::IniFile::Load(folder / "devbench.desktop");
+  const std::string command = entry.Get("Desktop Entry", "Exec").value_or("");
+  return {command, !command.empty() && entry.Get("Desktop Entry", "Hidden") != "true"};
+}
+#endif
+
 TEST_F(ConfigStoreTest, AutoStartEntryFollowsTheSetting) {
   const auto autostartDir = dir_ / "autostart";
   std::filesystem::create_directories(autostartDir);
@@ -362,15 +389,14 @@ TEST_F(ConfigStoreTest, AutoStartEntryFollowsTheSetting) {
   CConfigStore store(File());
   store.Modify([](ConfigValues& v) { v.bBootAutoStart = 1; });
   EXPECT_EQ(store.ApplyAutoStart(), 0);
-  const std::string on = ReadFileBytes(autostartDir / "devbench.desktop");
-  EXPECT_NE(on.find(" -hide"), std::string::npos);
-  EXPECT_EQ(on.find("Hidden=true"), std::string::npos);
+  const AutostartEntry on = StoredAutostartEntry(autostartDir);
+  EXPECT_TRUE(on.on);
+  EXPECT_NE(on.command.find(" -hide"), std::string::npos) << on.command;
   EXPECT_NE(ReadFileBytes(File()).find("bBootAutoStart=1"), std::string::npos) << "saved first";
 
   store.Modify([](ConfigValues& v) { v.bBootAutoStart = 0; });
   EXPECT_EQ(store.ApplyAutoStart(), 0);
-  EXPECT_NE(ReadFileBytes(autostartDir / "devbench.desktop").find("Hidden=true"),
-            std::string::npos);
+  EXPECT_FALSE(StoredAutostartEntry(autostartDir).on);
   test::UnsetEnv("DEVBENCH_AUTOSTART_DIR");
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -75,6 +76,18 @@ TEST_F(LogTest, ConcurrentWritersNeverInterleave) {
   EXPECT_EQ(Messages().size(), 800u);
 }
 
+#ifdef _WIN32
+// The log keeps today's file open between lines, and Windows deletes no file that is open: the
+// folder stays, and so do the lines.
+TEST_F(LogTest, FolderCannotBeDeletedUnderTheLog) {
+  WriteLog("before");
+  std::error_code refused;
+  std::filesystem::remove_all(dir_.path(), refused);
+  EXPECT_TRUE(refused);
+  WriteLog("after");
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"before", "after"}));
+}
+#else
 TEST_F(LogTest, DeletedFolderLosesTheLineAndNothingElse) {
   WriteLog("before");
   std::filesystem::remove_all(dir_.path());
@@ -84,6 +97,7 @@ TEST_F(LogTest, DeletedFolderLosesTheLineAndNothingElse) {
   WriteLog("after");
   EXPECT_EQ(Messages(), std::vector<std::string>{"after"});
 }
+#endif
 
 TEST_F(LogTest, FileHeldByAnotherWriterLosesOurLine) {
   platform::LockedFile other;

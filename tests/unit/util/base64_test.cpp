@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/text_convert.h"
+
 namespace devbench {
 namespace {
 
@@ -101,12 +103,22 @@ TEST(Base64Test, RoundTripsReferenceEncodingOfRandomBytes) {
   }
 }
 
+// The word carries the path's bytes in the system's ANSI code page: UTF-8 on Linux, GBK on a
+// Chinese Windows, Windows-1252 on a Western one. A path is tried where that code page holds all
+// its characters.
 TEST(Base64Test, TextDecodesThePathItCarries) {
-  // "C:\软件\sdk\devbench.exe" as UTF-8 bytes, Base64-encoded.
-  const std::u16string path = u"C:\\\u8F6F\u4EF6\\sdk\\devbench.exe";
-  const std::string utf8 = "C:\\\xE8\xBD\xAF\xE4\xBB\xB6\\sdk\\devbench.exe";
-  const std::string encoded = ReferenceEncode(utf8);
-  EXPECT_EQ(DecodeBase64Text(std::u16string(encoded.begin(), encoded.end())), path);
+  const std::u16string paths[] = {
+      u"C:\\\u8F6F\u4EF6\\sdk\\devbench.exe",        // 软件
+      u"C:\\\u0160koda\\M\u00FCller\\devbench.exe",  // Škoda, Müller
+      u"C:\\sdk\\devbench.exe",
+  };
+  for (const std::u16string& path : paths) {
+    const std::string ansi = WideToAnsi(path);
+    if (AnsiToWide(ansi) != path) continue;
+    const std::string encoded = ReferenceEncode(ansi);
+    EXPECT_EQ(DecodeBase64Text(std::u16string(encoded.begin(), encoded.end())), path)
+        << WideToUtf8(path);
+  }
 }
 
 TEST(Base64Test, TextEndsAtTheFirstZeroByte) {

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tests/support/links.h"
 #include "tests/support/temp_dir.h"
 
 namespace devbench {
@@ -33,20 +35,22 @@ class FoldersTest : public ::testing::Test {
 struct CreateCase {
   std::string_view name;
   std::string_view file;  // below the test folder, written with either separator
-  std::vector<std::string_view> created;
-  std::vector<std::string_view> absent;
+  // Every folder there afterwards: nothing else, so no file, no name holding a backslash and no
+  // other spelling of a name. The same on both systems, though Windows also reads "\\" as a
+  // separator and ignores letter case when it looks a name up.
+  std::vector<std::string> listing;
 };
 
 const CreateCase kCreateCases[] = {
-    {"nested file", "a/b/c.txt", {"a", "a/b"}, {"a/b/c.txt"}},
-    {"backslashes", "a\\b\\c.txt", {"a", "a/b"}, {"a\\b", "a/b/c.txt"}},
-    {"mixed separators", "a/b\\c\\d.txt", {"a/b/c"}, {"a/b\\c", "a/b/c/d.txt"}},
-    {"dot-dot resolved first", "a/../b/c.txt", {"b"}, {"a", "b/c.txt"}},
-    {"dot-dot with backslashes", "a\\..\\b\\c.txt", {"b"}, {"a"}},
-    {"dot and doubled separators", "x/.//y\\\\z.txt", {"x/y"}, {"x/y/z.txt"}},
-    {"folder path with slash", "sdk/", {"sdk"}, {}},
-    {"folder path with backslash", "tarnvale\\sdk\\", {"tarnvale/sdk"}, {}},
-    {"letter case kept", "Tarnvale/SDK/f.txt", {"Tarnvale/SDK"}, {"tarnvale", "Tarnvale/sdk"}},
+    {"nested file", "a/b/c.txt", {"a", "a/b"}},
+    {"backslashes", "a\\b\\c.txt", {"a", "a/b"}},
+    {"mixed separators", "a/b\\c\\d.txt", {"a", "a/b", "a/b/c"}},
+    {"dot-dot resolved first", "a/../b/c.txt", {"b"}},
+    {"dot-dot with backslashes", "a\\..\\b\\c.txt", {"b"}},
+    {"dot and doubled separators", "x/.//y\\\\z.txt", {"x", "x/y"}},
+    {"folder path with slash", "sdk/", {"sdk"}},
+    {"folder path with backslash", "tarnvale\\sdk\\", {"tarnvale", "tarnvale/sdk"}},
+    {"letter case kept", "Tarnvale/SDK/f.txt", {"Tarnvale", "Tarnvale/SDK"}},
 };
 
 TEST_F(FoldersTest, CreateParentFoldersMakesEveryMissingFolder) {
@@ -55,12 +59,9 @@ TEST_F(FoldersTest, CreateParentFoldersMakesEveryMissingFolder) {
     const fs::path base = root() / std::string(c.name);
     fs::create_directory(base);
     CreateParentFolders(base.string() + "/" + std::string(c.file));
-    for (const std::string_view folder : c.created) {
-      EXPECT_TRUE(fs::is_directory(base / folder)) << folder;
-    }
-    for (const std::string_view path : c.absent) {
-      EXPECT_FALSE(fs::exists(base / path)) << path;
-    }
+    std::vector<std::string> listing = Listing(base);
+    std::sort(listing.begin(), listing.end());
+    EXPECT_EQ(listing, c.listing);
   }
 }
 
@@ -95,6 +96,7 @@ TEST_F(FoldersTest, DeleteFolderContentsAcceptsATrailingSeparator) {
 }
 
 TEST_F(FoldersTest, DeleteFolderContentsRemovesLinksButNeverTheirTargets) {
+  if (!test::CanCreateLinks()) GTEST_SKIP() << test::kNoLinks;
   const fs::path outside = root() / "outside";
   fs::create_directories(outside / "inner");
   test::WriteFileBytes(outside / "precious.txt", "keep me");

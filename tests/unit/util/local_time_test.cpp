@@ -52,6 +52,13 @@ struct Case {
   std::int64_t expected;
 };
 
+// Windows' C runtime represents no time before 1970 and so gives -1; glibc's goes on backwards.
+#ifdef _WIN32
+constexpr std::int64_t kStartOf1969 = -1;
+#else
+constexpr std::int64_t kStartOf1969 = -365 * 86400;
+#endif
+
 TEST_F(LocalTimeTest, ConvertsAndNormalisesInUtc) {
   UseZone("UTC");
   const Case cases[] = {
@@ -64,7 +71,8 @@ TEST_F(LocalTimeTest, ConvertsAndNormalisesInUtc) {
       {"day 32 of January", At(1970, 1, 32), 31 * 86400},
       {"month 13 is next January", At(1970, 13, 1), 365 * 86400},
       {"day 0 is the last of the month before", At(1970, 3, 0), 58 * 86400},
-      {"month 0 is December before", At(1970, 0, 1), -31 * 86400},
+      {"month 0 is December before", At(1971, 0, 1), 334 * 86400},
+      {"before 1970", At(1969, 1, 1), kStartOf1969},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
