@@ -111,7 +111,8 @@ ResultCode ReadCloudManifest(const UpdateEnvironment& env, UpdateContext& contex
   // A path that leaves the installation or download folder is refused before anything is
   // fetched or written.
   const std::string installFolder = env.store.Values().install_path;
-  if (const FileEntry* bad = ComposeEntryPaths(*entries, installFolder, context.tempDir)) {
+  if (const FileEntry* bad =
+          ComposeEntryPaths(*entries, InstallFolderPath(installFolder), context.tempDir)) {
     context.updateFailText = InvalidPathText(*bad);
     return ResultCloudManifestInvalid;
   }

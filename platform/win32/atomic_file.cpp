@@ -27,6 +27,12 @@ std::error_code FillTemp(const std::filesystem::path& temp, std::string_view byt
 // takes its new, tightened access list along with MoveFileExW instead.
 std::error_code PutInPlace(const std::filesystem::path& file, const std::filesystem::path& temp,
                            bool keep_old_security) {
+  // Windows refuses to put a file where a folder is, as rename does on Linux; Wine's ReplaceFileW
+  // does not, and the folder would be lost.
+  const DWORD attributes = GetFileAttributesW(file.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return {ERROR_ACCESS_DENIED, std::system_category()};
+  }
   if (keep_old_security) {
     if (ReplaceFileW(file.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
                      nullptr)) {

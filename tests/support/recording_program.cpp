@@ -10,17 +10,33 @@
 namespace devbench::test {
 
 #ifdef _WIN32
-std::string RecordingProgramBytes(const std::string& rel, const std::string& note) {
+namespace {
+
+const std::string& RecorderImage() {
   static const std::string image = [] {
     std::ifstream in(DEVBENCH_TEST_RECORDER, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }();
-  return image + recorder::RecordsAsTrailer(rel, note);
+  return image;
+}
+
+}  // namespace
+
+std::string RecordingProgramBytes(const std::string& rel, const std::string& note) {
+  return RecorderImage() + recorder::RecordsAsTrailer(rel, note);
+}
+
+std::string ExitingProgramBytes(int status) {
+  return RecorderImage() + recorder::ExitsWithTrailer(status);
 }
 #else
 std::string RecordingProgramBytes(const std::string& rel, const std::string& note) {
   return "#!/bin/sh\n# " + note + "\nif [ $# -eq 0 ]; then line='" + rel + "'; else line=\"" + rel +
          " $*\"; fi\nprintf '%s\\n' \"$line\" >> \"$DEVBENCH_RECORD_FILE\"\n";
+}
+
+std::string ExitingProgramBytes(int status) {
+  return "#!/bin/sh\nexit " + std::to_string(status) + "\n";
 }
 #endif
 

@@ -10,4 +10,7 @@ namespace devbench::test {
 // `note` goes into the bytes, so that two builds of one program differ.
 std::string RecordingProgramBytes(const std::string& rel, const std::string& note = "");
 
+// The bytes of a program that only ends, with exit status `status`.
+std::string ExitingProgramBytes(int status);
+
 }  // namespace devbench::test

@@ -6,7 +6,9 @@
 // shellapi.h needs windows.h first.
 #include <shellapi.h>
 
+#include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "tools/test-recorder/records_as.h"
 
@@ -38,9 +40,9 @@ std::string ReadWholeFile(const std::wstring& path) {
   return bytes;
 }
 
-// The name on the last "records-as: " line, or "" when the file carries none.
-std::string RecordsAs(const std::string& bytes) {
-  const std::string marker = "\n" + std::string(devbench::recorder::kRecordsAs);
+// The value on the last line that starts with `key`, or "" when the file carries none.
+std::string TrailerValue(const std::string& bytes, std::string_view key) {
+  const std::string marker = "\n" + std::string(key);
   const size_t at = bytes.rfind(marker);
   if (at == std::string::npos) return {};
   const size_t start = at + marker.size();
@@ -63,8 +65,10 @@ std::wstring LogFile(const std::wstring& self, const std::string& rel) {
 
 int main() {
   const std::wstring self = OwnPath();
-  const std::string rel = RecordsAs(ReadWholeFile(self));
-  if (rel.empty()) return 2;
+  const std::string bytes = ReadWholeFile(self);
+  const int status = std::atoi(TrailerValue(bytes, devbench::recorder::kExitsWith).c_str());
+  const std::string rel = TrailerValue(bytes, devbench::recorder::kRecordsAs);
+  if (rel.empty()) return status;
 
   std::string line = rel;
   int count = 0;
@@ -82,5 +86,5 @@ int main() {
   const bool ok = WriteFile(log, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
                   written == line.size();
   CloseHandle(log);
-  return ok ? 0 : 1;
+  return ok ? status : 1;
 }

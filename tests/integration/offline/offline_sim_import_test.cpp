@@ -79,7 +79,7 @@ TEST_F(SimPackageImportTest, DownloadedPackageInstallsAndHandsOverToTheUpdater) 
     EXPECT_EQ(FileMd5Hex(entry.installPath), entry.hash) << entry.installPath;
   }
   EXPECT_FALSE(fs::exists(install_ / "tool/devbench/devbench.exe")) << "left to the updater";
-  EXPECT_TRUE(fs::exists(install_ / "docs/说明.txt"));
+  EXPECT_TRUE(fs::exists(install_ / "docs" / u8"说明.txt"));
   EXPECT_TRUE(fs::exists(install_ / "docs/manual/api guide.txt"));
 
   const ConfigValues after = store_.Values();

@@ -9,6 +9,7 @@
 #include "account/json_text.h"
 #include "account/sign_in.h"
 #include "tests/support/account_fixture.h"
+#include "tests/support/recording_program.h"
 #include "update/run_update.h"
 #include "update/update_check.h"
 
@@ -30,7 +31,7 @@ const fs::path& CaseCatalog() {
                     {"sdkVersion":"2.0.0.1","changelog":"second"}]})");
     for (const char* version : {"2.0.0.0", "2.0.0.1"}) {
       const fs::path common = folder / "versions" / version / "common";
-      WriteFileBytes(common / "uninstall.exe", "#!/bin/sh\n");
+      WriteFileBytes(common / "uninstall.exe", test::ExitingProgramBytes(0));
       WriteFileBytes(common / "include" / "kavrin.h", std::string("lower ") + version + "\n");
       WriteFileBytes(common / "bin" / "protect.sh", std::string("#!/bin/sh\n# ") + version + "\n");
       WriteFileBytes(common / "etc" / "signing.key", std::string("key ") + version + "\n");
@@ -115,8 +116,21 @@ class InstalledFilesTest : public test::AccountFixture {
 
 #ifdef _WIN32
 // Windows ignores letter case: the two names are one file, which a build cannot give two contents.
+// (The catalog written here holds one file only, for the same reason: the check's answer names
+// the second.)
 TEST_F(InstalledFilesTest, NamesDifferingInCaseAreOneFileThatCannotHoldTwoContents) {
   InstallFirstBuild();
+  AnswerCheckWith([](Json::Value& manifest) {
+    Json::Value& files = manifest["common"]["files"];
+    for (Json::ArrayIndex i = 0; i < files.size(); ++i) {
+      if (files[i]["name"].asString() != "kavrin.h") continue;
+      Json::Value upper = files[i];
+      upper["name"] = "KAVRIN.H";
+      upper["hash"] = "0123456789abcdef0123456789abcdef";
+      files.append(upper);
+      return;
+    }
+  });
   UpdateContext context;
   EXPECT_EQ(CheckAndUpdate(context), ResultCloudManifestInvalid);
   EXPECT_EQ(context.updateFailText, "文件描述中的文件include/KAVRIN.H重复出现且内容不同");
@@ -143,6 +157,9 @@ TEST_F(InstalledFilesTest, NamesDifferingInCaseAreTwoFilesAndReplacedFilesKeepTh
 }
 #endif
 
+#ifndef _WIN32
+// The catalog's build 2.0.0.1 holds include/KAVRIN.H beside include/kavrin.h, which Windows
+// refuses as one file with two contents (the test above) before the repeated entry is seen.
 TEST_F(InstalledFilesTest, AFileListedTwiceIsFetchedOnceOrRefusedWhenTheDigestsDiffer) {
   InstallFirstBuild();
   const auto listTwice = [this](const char* secondHash) {
@@ -171,6 +188,7 @@ TEST_F(InstalledFilesTest, AFileListedTwiceIsFetchedOnceOrRefusedWhenTheDigestsD
   EXPECT_EQ(ReadFileBytes(install_ / "include" / "kavrin.h"), "lower 2.0.0.1\n");
   EXPECT_EQ(Fetched("include/kavrin.h"), 2u) << "once per build";
 }
+#endif
 
 TEST_F(InstalledFilesTest, AnInstalledManifestListingAFileTwiceDoesNotDeleteIt) {
   InstallFirstBuild();

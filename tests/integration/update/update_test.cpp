@@ -13,6 +13,7 @@
 #include "offline/offline_import_task.h"
 #include "tests/integration/update/update_fixture.h"
 #include "tests/support/account_fixture.h"
+#include "tests/support/recording_program.h"
 #include "tests/support/small_disk.h"
 #include "update/run_update.h"
 #include "update/update_check.h"
@@ -33,7 +34,7 @@ TEST_F(UpdateTest, FirstInstallationPlacesTheWholeBuild) {
 
   EXPECT_EQ(ReadFileBytes(install_ / "lib" / "kavrin_net.dll"),
             "kavrin network library, new in 2.0.0.1\n");
-  EXPECT_EQ(ReadFileBytes(install_ / "docs" / "说明.txt"), "说明\n");
+  EXPECT_EQ(ReadFileBytes(install_ / "docs" / u8"说明.txt"), "说明\n");
   EXPECT_TRUE(std::filesystem::exists(install_ / "license" / "developer.lic"));
   EXPECT_FALSE(std::filesystem::exists(install_ / "tool" / "devbench" / "devbench.exe"))
       << "the program's own folder is left to the updater";
@@ -87,9 +88,13 @@ TEST_F(UpdateTest, UnchangedMarkedFilesDoNotRunAgainAndTheSetupRunsOnce) {
   CallsOnceUpdaterRan();
   std::filesystem::remove(calls_);
   // The updater puts the program's own folder in place, the setup with it.
-  std::filesystem::copy(
-      download_ / "tool", install_ / "tool",
-      std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  for (const auto& item : std::filesystem::recursive_directory_iterator(download_ / "tool")) {
+    if (!item.is_regular_file()) continue;
+    const auto target = install_ / std::filesystem::relative(item.path(), download_);
+    std::filesystem::create_directories(target.parent_path());
+    std::filesystem::copy_file(item.path(), target,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
 
   // The same build again: every file is unchanged, the marked ones included.
   store_.Modify([](ConfigValues& v) { v.force_update = 1; });
@@ -312,19 +317,22 @@ TEST_F(UpdateTest, HowAProgramEndedIsLoggedNotJudged) {
   InstallOldBuild();
   const std::string uninstaller = (install_ / "uninstall.exe").string();
   struct Case {
-    const char* script;
+    std::string program;
     const char* offer;  // the other build than the one installed
     std::string logLine;
   } cases[] = {
-      {"exit 3\n", "", uninstaller + "结束，退出码3"},
-      {"kill -KILL $$\n", "2.0.0.0", uninstaller + "未正常结束"},
+      {test::ExitingProgramBytes(3), "", uninstaller + "结束，退出码3"},
+#ifndef _WIN32
+      // A Windows program always ends with a status, even when it is killed.
+      {"#!/bin/sh\nkill -KILL $$\n", "2.0.0.0", uninstaller + "未正常结束"},
+#endif
   };
   for (const Case& c : cases) {
-    WriteFileBytes(install_ / "uninstall.exe", c.script);
+    WriteFileBytes(install_ / "uninstall.exe", c.program);
     ASSERT_TRUE(sim_.SetSettings(std::string(R"({"offer_version":")") + c.offer + "\"}"));
     UpdateContext context = Check();
-    ASSERT_EQ(context.checkResult, ResultNewVersion) << c.script;
-    EXPECT_EQ(Update(context), ResultOk) << c.script << context.updateFailText;
+    ASSERT_EQ(context.checkResult, ResultNewVersion) << c.logLine;
+    EXPECT_EQ(Update(context), ResultOk) << c.logLine << context.updateFailText;
   }
   InitLog({}, {});
   std::string log;

@@ -12,9 +12,11 @@
 #include "account/json_text.h"
 #include "core/log.h"
 #include "offline/offline_import_task.h"
+#include "platform/path_text.h"
 #include "tests/support/recording_sink.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/vq_runtime.h"
 #include "tests/unit/offline/package_builder.h"
 #include "tests/unit/platform/scoped_env.h"
 #include "update/kept_build.h"
@@ -95,8 +97,7 @@ class OfflineImportTest : public ::testing::Test {
 
   void UseRuntime(bool installed) {
     fs::create_directories(dir_ / "vq");
-    test::WriteFileBytes(dir_ / "xdg" / "tarnvale" / "vq.conf",
-                         installed ? "[vq]\nInstallDir=" + (dir_ / "vq").string() + "\n" : "");
+    test::RecordVqRuntime(dir_ / "xdg", installed ? dir_ / "vq" : fs::path());
   }
 
   std::vector<Message> Finished() const {
@@ -114,11 +115,15 @@ class OfflineImportTest : public ::testing::Test {
     return lines;
   }
 
-  // The expected texts name the folders as "{dl}", "{pkg}" and "{install}".
+  // The expected texts name the folders as "{dl}", "{pkg}" and "{install}"; a file in one is
+  // "{dl}/name", whatever the system's separator.
   std::string Expand(std::string text) const {
-    const std::pair<std::string, std::string> names[] = {{"{dl}", env_.downloadFolder.string()},
-                                                         {"{pkg}", package_.string()},
-                                                         {"{install}", install_.string()}};
+    const std::pair<std::string, std::string> names[] = {
+        {"{dl}/", (env_.downloadFolder / "").string()},
+        {"{install}/", (install_ / "").string()},
+        {"{dl}", env_.downloadFolder.string()},
+        {"{pkg}", package_.string()},
+        {"{install}", install_.string()}};
     for (const auto& [name, value] : names) {
       for (std::size_t at; (at = text.find(name)) != std::string::npos;) {
         text.replace(at, name.size(), value);
@@ -168,7 +173,8 @@ TEST_P(ProducedPackageImportTest, InstallsEverythingAndSignsTheDeveloperOut) {
   EXPECT_EQ(window_.Messages().back().id, MessageId::TaskFinished);
 
   for (const SdkFile& file : spec.files) {
-    const fs::path installed = install_ / file.path / file.name;
+    const fs::path installed =
+        install_ / platform::PathFromUtf8(file.path) / platform::PathFromUtf8(file.name);
     EXPECT_EQ(test::ReadFileBytes(installed), file.bytes) << installed;
   }
   EXPECT_EQ(test::ReadFileBytes(install_ / "all_file_json.json"), StyledJson(spec.manifest))

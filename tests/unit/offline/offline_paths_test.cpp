@@ -3,6 +3,8 @@
 #include "offline/offline_download_task.h"
 #include "offline/offline_import_task.h"
 #include "offline/unique_path.h"
+#include "platform/folders.h"
+#include "tests/support/links.h"
 #include "tests/support/temp_dir.h"
 #include "tests/unit/platform/scoped_env.h"
 
@@ -25,8 +27,10 @@ TEST_F(OfflinePathsTest, UniquePathNumbersTakenNamesLikeTheShell) {
   EXPECT_EQ(MakeUniquePath(wanted), dir_ / "tarn_offline_package (2).zip");
   Touch(dir_ / "tarn_offline_package (2).zip");
   fs::create_directory(dir_ / "tarn_offline_package (3).zip");
-  fs::create_symlink(dir_ / "nowhere", dir_ / "tarn_offline_package (4).zip");
-  EXPECT_EQ(MakeUniquePath(wanted), dir_ / "tarn_offline_package (5).zip")
+  const bool links = test::CanCreateLinks();
+  if (links) fs::create_symlink(dir_ / "nowhere", dir_ / "tarn_offline_package (4).zip");
+  EXPECT_EQ(MakeUniquePath(wanted),
+            dir_ / (links ? "tarn_offline_package (5).zip" : "tarn_offline_package (4).zip"))
       << "folders and dangling links hold their names too";
 
   Touch(dir_ / "README");
@@ -34,14 +38,20 @@ TEST_F(OfflinePathsTest, UniquePathNumbersTakenNamesLikeTheShell) {
 }
 
 TEST_F(OfflinePathsTest, DefaultPathIsOnTheDesktopAndFree) {
+#ifdef _WIN32
+  // Windows names the desktop itself: the Wine prefix's own here. What the test puts there goes.
+  const fs::path desktop = platform::DesktopFolder();
+#else
   const test::ScopedEnv home("HOME", dir_.path().string());
   const test::ScopedEnv config("XDG_CONFIG_HOME", (dir_ / "config").string());
   const fs::path desktop = dir_ / "Desktop";
+#endif
   EXPECT_EQ(DefaultPackagePath(), desktop / "tarn_offline_package.zip");
   EXPECT_TRUE(fs::is_directory(desktop)) << "a missing desktop folder is made";
 
   Touch(desktop / "tarn_offline_package.zip");
   EXPECT_EQ(DefaultPackagePath(), desktop / "tarn_offline_package (2).zip");
+  fs::remove(desktop / "tarn_offline_package.zip");
 }
 
 TEST_F(OfflinePathsTest, ChosenFolderGetsThePackageName) {

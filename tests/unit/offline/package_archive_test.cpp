@@ -5,6 +5,7 @@
 
 #include "core/log.h"
 #include "offline/package_archive.h"
+#include "tests/support/links.h"
 #include "tests/support/temp_dir.h"
 #include "tests/unit/offline/hostile_archives.h"
 #include "tests/unit/offline/package_builder.h"
@@ -184,6 +185,7 @@ TEST_F(PackageArchiveTest, UnreadableArchivesFail) {
 }
 
 TEST_F(PackageArchiveTest, PreparingTheFolderNeverReachesOutside) {
+  if (!test::CanCreateLinks()) GTEST_SKIP() << test::kNoLinks;
   const fs::path outside = dir_ / "outside";
   test::WriteFileBytes(outside / "keep.txt", "keep");
   test::WriteFileBytes(unpack_ / "old" / "file.bin", "old");

@@ -1,7 +1,10 @@
 #include "tests/unit/offline/package_builder.h"
 
+#include <algorithm>
 #include <fstream>
 
+#include "platform/path_text.h"
+#include "tests/support/links.h"
 #include "tests/support/recording_program.h"
 #include "tests/support/vendor_sim_process.h"
 #include "util/md5.h"
@@ -94,7 +97,7 @@ bool BuildWithInfoZip(const std::vector<ZipEntry>& entries, const fs::path& out,
   fs::remove_all(tree);
   fs::create_directories(tree);
   for (const ZipEntry& entry : entries) {
-    const fs::path target = tree / entry.name;
+    const fs::path target = tree / platform::PathFromUtf8(entry.name);
     switch (entry.kind) {
       case ZipEntry::Kind::File:
         WriteText(target, entry.bytes);
@@ -135,7 +138,14 @@ bool BuildZip(Producer producer, const std::vector<ZipEntry>& entries, const fs:
               const fs::path& work) {
   fs::create_directories(work);
   fs::remove(out);
-  if (producer == Producer::InfoZip) return BuildWithInfoZip(entries, out, work);
+  // Info-ZIP takes a link from the file system; where none can be made (Wine), Python writes the
+  // same entry.
+  const bool linked = std::any_of(entries.begin(), entries.end(), [](const ZipEntry& entry) {
+    return entry.kind == ZipEntry::Kind::Link;
+  });
+  if (producer == Producer::InfoZip && (!linked || test::CanCreateLinks())) {
+    return BuildWithInfoZip(entries, out, work);
+  }
   return BuildWithPython(producer, entries, out, work);
 }
 
