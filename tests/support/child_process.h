@@ -13,9 +13,11 @@ namespace devbench::test {
 // Windows paths reach it as the Linux paths Wine maps them to.
 class ChildProcess {
  public:
-  // extra_env holds NAME=VALUE assignments added to the environment.
+  // extra_env holds NAME=VALUE assignments added to the environment. A program reads its
+  // standard input from `input` when one is given (a Linux program under Wine reads nothing).
   ChildProcess(const std::vector<std::string>& argv, const std::filesystem::path& output,
-               const std::vector<std::string>& extra_env = {});
+               const std::vector<std::string>& extra_env = {},
+               const std::filesystem::path& input = {});
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -27,6 +29,9 @@ class ChildProcess {
   int Wait();
   // Asks it to stop (SIGTERM for a Linux program) and waits; returns as Wait does.
   int Terminate();
+  // Presses Ctrl+C for it: SIGINT on Linux; on Windows a Ctrl+C event on its console. False when
+  // the event could not be sent (a Linux program under Wine, or a system that refuses).
+  bool Interrupt();
 
  private:
   struct State;
@@ -35,8 +40,9 @@ class ChildProcess {
 
 // Runs a program to its end; returns its exit status (or -1). Output goes to the given file.
 inline int RunProgram(const std::vector<std::string>& argv, const std::filesystem::path& output,
-                      const std::vector<std::string>& extra_env = {}) {
-  return ChildProcess(argv, output, extra_env).Wait();
+                      const std::vector<std::string>& extra_env = {},
+                      const std::filesystem::path& input = {}) {
+  return ChildProcess(argv, output, extra_env, input).Wait();
 }
 
 }  // namespace devbench::test

@@ -24,7 +24,8 @@ int ExitStatus(int wait_status) { return WIFEXITED(wait_status) ? WEXITSTATUS(wa
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv,
                            const std::filesystem::path& output,
-                           const std::vector<std::string>& extra_env)
+                           const std::vector<std::string>& extra_env,
+                           const std::filesystem::path& input)
     : state_(std::make_unique<State>()) {
   const pid_t pid = fork();
   if (pid != 0) {
@@ -36,6 +37,10 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
   if (fd >= 0) {
     dup2(fd, STDOUT_FILENO);
     dup2(fd, STDERR_FILENO);
+  }
+  if (!input.empty()) {
+    const int in = ::open(input.c_str(), O_RDONLY);
+    if (in >= 0) dup2(in, STDIN_FILENO);
   }
   for (const std::string& assignment : extra_env) putenv(strdup(assignment.c_str()));
   std::vector<std::string> strings = argv;
@@ -67,6 +72,8 @@ int ChildProcess::Wait() {
   state_->ended = true;
   return state_->status;
 }
+
+bool ChildProcess::Interrupt() { return !state_->ended && kill(state_->pid, SIGINT) == 0; }
 
 int ChildProcess::Terminate() {
   if (!state_->ended) kill(state_->pid, SIGTERM);

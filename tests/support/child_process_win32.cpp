@@ -2,7 +2,10 @@
 
 #include <cctype>
 #include <chrono>
+#include <cwctype>
 #include <fstream>
+#include <set>
+#include <string_view>
 #include <thread>
 
 #include "tests/support/child_process.h"
@@ -92,12 +95,23 @@ std::wstring CommandLine(const std::vector<std::string>& argv) {
   return line;
 }
 
-// The current environment with the assignments added, as CreateProcessW takes it.
+// The name of a NAME=VALUE entry in upper case, as Windows compares names ("=C:" entries keep
+// their leading "=").
+std::wstring EntryName(std::wstring_view entry) {
+  std::wstring name(entry.substr(0, entry.find(L'=', 1)));
+  for (wchar_t& c : name) c = static_cast<wchar_t>(std::towupper(c));
+  return name;
+}
+
+// The current environment with the assignments added, as CreateProcessW takes it. An assignment
+// replaces the variable of that name: a program reads the first entry of a name.
 std::wstring EnvironmentBlock(const std::vector<std::string>& extra_env) {
+  std::set<std::wstring> assigned;
+  for (const std::string& assignment : extra_env) assigned.insert(EntryName(Wide(assignment)));
   std::wstring block;
   wchar_t* current = GetEnvironmentStringsW();
   for (const wchar_t* entry = current; *entry; entry += wcslen(entry) + 1) {
-    block.append(entry).push_back(L'\0');
+    if (!assigned.contains(EntryName(entry))) block.append(entry).push_back(L'\0');
   }
   FreeEnvironmentStringsW(current);
   for (const std::string& assignment : extra_env) block.append(Wide(assignment)).push_back(L'\0');
@@ -105,23 +119,29 @@ std::wstring EnvironmentBlock(const std::vector<std::string>& extra_env) {
 }
 
 HANDLE StartWindowsProgram(const std::vector<std::string>& argv, const fs::path& output,
-                           const std::vector<std::string>& extra_env) {
+                           const std::vector<std::string>& extra_env, const fs::path& input) {
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
   const HANDLE out = CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE in = input.empty() ? INVALID_HANDLE_VALUE
+                                  : CreateFileW(input.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                                &inherited, OPEN_EXISTING, 0, nullptr);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdInput = in != INVALID_HANDLE_VALUE ? in : GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = out;
   startup.hStdError = out;
   std::wstring line = CommandLine(argv);
   std::wstring environment = EnvironmentBlock(extra_env);
   PROCESS_INFORMATION info{};
   const bool started =
-      CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                     environment.data(), nullptr, &startup, &info);
+      // A console of its own: a Ctrl+C event can reach it there (Interrupt) and nowhere else.
+      CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
+                     CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_CONSOLE, environment.data(), nullptr,
+                     &startup, &info);
   if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+  if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
   if (!started) return nullptr;
   CloseHandle(info.hThread);
   return info.hProcess;
@@ -180,12 +200,12 @@ std::string ReadWord(const fs::path& file) {
 }  // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const fs::path& output,
-                           const std::vector<std::string>& extra_env)
+                           const std::vector<std::string>& extra_env, const fs::path& input)
     : state_(std::make_unique<State>()) {
   if (argv.empty()) {
     state_->ended = true;
   } else if (IsWindowsProgram(argv[0])) {
-    state_->process = StartWindowsProgram(argv, output, extra_env);
+    state_->process = StartWindowsProgram(argv, output, extra_env, input);
     state_->ended = state_->process == nullptr;
   } else {
     state_->ended =
@@ -219,6 +239,21 @@ int ChildProcess::Wait() {
   if (state_->process) WaitForSingleObject(state_->process, INFINITE);
   while (!Ended()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   return state_->status;
+}
+
+// A console's Ctrl+C reaches every program attached to it, so this process joins the program's
+// console for the moment, ignoring the event itself.
+bool ChildProcess::Interrupt() {
+  if (Ended() || !state_->process) return false;
+  FreeConsole();
+  if (!AttachConsole(GetProcessId(state_->process))) return false;
+  SetConsoleCtrlHandler(nullptr, TRUE);
+  const bool sent = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+  FreeConsole();
+  // The event arrives on a thread of its own; this process stays deaf to it until then.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  SetConsoleCtrlHandler(nullptr, FALSE);
+  return sent;
 }
 
 int ChildProcess::Terminate() {

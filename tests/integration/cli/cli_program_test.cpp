@@ -1,0 +1,221 @@
+// devbench-cli as a developer runs it, started as its system starts a program: on Linux a child
+// process, on Windows (under Wine) a Windows process, against the simulator serving a generated
+// SDK of 2,000 files in two builds.
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/recording_program.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/vendor_sim_process.h"
+
+namespace devbench {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFileBytes;
+using test::WriteFileBytes;
+
+constexpr std::size_t kFiles = 2000;
+constexpr std::size_t kChangedFiles = 20;
+
+bool AddBuildToCatalog(const fs::path& catalogFile, const std::string& version) {
+  Json::Value catalog;
+  std::ifstream in(catalogFile);
+  if (!Json::parseFromStream(Json::CharReaderBuilder(), in, &catalog, nullptr)) return false;
+  Json::Value build;
+  build["sdkVersion"] = version;
+  build["changelog"] = "1 % of the files changed.";
+  catalog["versions"].append(build);
+  WriteFileBytes(catalogFile, Json::writeString(Json::StreamWriterBuilder(), catalog));
+  return true;
+}
+
+// Build 2.0.0.0 holds 2,000 generated files and an uninstaller that ends with status 3, which
+// the log keeps; build 2.0.0.1 differs in every 100th file.
+const fs::path& TwoBuildCatalog() {
+  static test::TempDir folder;
+  static const bool written = [] {
+    const fs::path catalog = folder / "catalog";
+    const fs::path old = catalog / "versions" / "2.0.0.0";
+    const fs::path next = catalog / "versions" / "2.0.0.1";
+    if (test::RunProgram({DEVBENCH_VENDOR_SIM, "generate", "--files", std::to_string(kFiles),
+                          "--bytes", "4000000", "--out", catalog.string()},
+                         folder / "generate.txt") != 0) {
+      return false;
+    }
+    WriteFileBytes(old / "common" / "uninstall.exe", test::ExitingProgramBytes(3));
+    if (test::RunProgram({"cp", "-r", old.string(), next.string()}, folder / "copy.txt") != 0) {
+      return false;
+    }
+    std::vector<fs::path> files;
+    for (const auto& item : fs::recursive_directory_iterator(next / "common" / "data")) {
+      if (item.is_regular_file()) files.push_back(item.path());
+    }
+    std::sort(files.begin(), files.end());
+    for (std::size_t i = 7; i < files.size(); i += 100) {
+      WriteFileBytes(files[i], "changed in 2.0.0.1: " + files[i].filename().string());
+    }
+    return AddBuildToCatalog(catalog / "catalog.json", "2.0.0.1");
+  }();
+  EXPECT_TRUE(written);
+  return folder.path();
+}
+
+class CliProgramTest : public ::testing::Test {
+ protected:
+  struct Run {
+    int exitCode;
+    std::string output;
+  };
+
+  CliProgramTest() {
+    const std::string base = sim_.Https("");
+    for (const auto& [key, value] :
+         {std::pair<std::string, std::string>{"login_url", base + "/oauth/token"},
+          {"query_developer_info_url", base + "/developer/info.do"},
+          {"check_sdk_update_url", base + "/sdk/getUpdateJson.do"},
+          {"upload_need_update_file_info_url", base + "/sdk/getDownloadInfoList.do"},
+          {"download_offline_package_url", sim_.Http("/sdk/getOfflineSetupInfo.do")},
+          {"install_path", (install_ / "").string()}}) {
+      EXPECT_EQ(Cli({"config", "set", key, value}).exitCode, 0);
+    }
+  }
+
+  std::vector<std::string> Argv(const std::vector<std::string>& words) const {
+    std::vector<std::string> argv{fs::path(DEVBENCH_CLI).make_preferred().string()};
+    argv.insert(argv.end(), words.begin(), words.end());
+    return argv;
+  }
+  std::vector<std::string> Environment() const {
+    return {"DEVBENCH_COMMON_APPDATA=" + appdata_.string(),
+            "CURL_CA_BUNDLE=" + sim_.ca_file().string()};
+  }
+
+  Run Cli(const std::vector<std::string>& words, const std::string& input = "") {
+    const fs::path output = dir_ / "cli-output.txt";
+    fs::path inputFile;
+    if (!input.empty()) {
+      inputFile = dir_ / "cli-input.txt";
+      WriteFileBytes(inputFile, input);
+    }
+    const int code = test::RunProgram(Argv(words), output, Environment(), inputFile);
+    return {code, ReadFileBytes(output)};
+  }
+  std::unique_ptr<test::ChildProcess> Start(const std::vector<std::string>& words,
+                                            const fs::path& output) {
+    return std::make_unique<test::ChildProcess>(Argv(words), output, Environment());
+  }
+  void SignIn() {
+    const Run login = Cli({"login", "dev1@example.com"}, "Passw0rd!\n");
+    ASSERT_EQ(login.exitCode, 0) << login.output;
+  }
+
+  std::size_t FetchedFiles() const {
+    std::size_t count = 0;
+    for (const Json::Value& line : sim_.Log()) count += line["route"].asString() == "files";
+    return count;
+  }
+  // Waits until the simulator has been asked for a file (an update is downloading).
+  bool DownloadStarted() const {
+    for (int i = 0; i < 600; ++i) {
+      if (FetchedFiles() > 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  // One file of the build answers only after a while, so that an update is caught downloading.
+  void SlowDownOneFile() const {
+    ASSERT_TRUE(sim_.SetFaults(
+        R"({"faults":[{"route":"files","fault":"stall","ms":4000,"match":"f000001.bin"}]})"));
+  }
+
+  std::size_t InstalledFiles() const {
+    std::size_t count = 0;
+    if (!fs::exists(install_)) return count;
+    for (const auto& item : fs::recursive_directory_iterator(install_)) {
+      count += item.is_regular_file() && item.path().filename() != "all_file_json.json";
+    }
+    return count;
+  }
+
+  test::TempDir dir_;
+  const fs::path appdata_ = dir_ / "appdata";
+  const fs::path install_ = dir_ / "install";
+  test::SimProcess sim_{
+      {"--catalog", (TwoBuildCatalog() / "catalog").string(), "--offer-version", "2.0.0.0"}};
+};
+
+TEST_F(CliProgramTest, SignsInInstallsAndThenFetchesOnlyWhatChanged) {
+  SignIn();
+  const Run check = Cli({"check", "--sdk-version", "2.0.0.0"});
+  EXPECT_EQ(check.exitCode, 10) << check.output;
+
+  const Run install = Cli({"update", "--sdk-version", "2.0.0.0"});
+  ASSERT_EQ(install.exitCode, 0) << install.output;
+  EXPECT_EQ(InstalledFiles(), kFiles + 1) << "the generated files and the uninstaller";
+  EXPECT_EQ(FetchedFiles(), kFiles + 1);
+  // The program keeps its own files below the common data folder.
+  const fs::path own = appdata_ / "tarnvale" / "sdk";
+  EXPECT_NE(ReadFileBytes(own / "config.ini").find("sdk_version=2.0.0.0"), std::string::npos);
+
+  ASSERT_TRUE(sim_.SetSettings(R"({"offer_version":"2.0.0.1"})"));
+  const Run update = Cli({"update"});
+  ASSERT_EQ(update.exitCode, 0) << update.output;
+  EXPECT_EQ(FetchedFiles(), kFiles + 1 + kChangedFiles);
+  EXPECT_EQ(ReadFileBytes(install_ / "data" / "d0000" / "f000007.bin"),
+            "changed in 2.0.0.1: f000007.bin");
+  EXPECT_NE(ReadFileBytes(own / "config.ini").find("sdk_version=2.0.0.1"), std::string::npos);
+  // The update ran the old build's uninstaller and logged how it ended.
+  std::string log;
+  for (const auto& file : fs::directory_iterator(own / "log")) log += ReadFileBytes(file.path());
+  EXPECT_NE(log.find("uninstall.exe结束，退出码3"), std::string::npos) << log;
+}
+
+TEST_F(CliProgramTest, AnOfflinePackageIsDownloadedAndImported) {
+  SignIn();
+  const fs::path package = dir_ / "package.zip";
+  const Run download = Cli({"offline-download", package.string()});
+  ASSERT_EQ(download.exitCode, 0) << download.output;
+  const Run import = Cli({"offline-import", package.string(), "--yes"});
+  ASSERT_EQ(import.exitCode, 0) << import.output;
+  EXPECT_EQ(InstalledFiles(), kFiles + 1);
+}
+
+TEST_F(CliProgramTest, ASecondUpdateIsRefusedWhileTheFirstRuns) {
+  SignIn();
+  SlowDownOneFile();
+  const auto first = Start({"update", "--sdk-version", "2.0.0.0"}, dir_ / "first.txt");
+  ASSERT_TRUE(DownloadStarted());
+  const Run second = Cli({"update", "--sdk-version", "2.0.0.0"});
+  EXPECT_EQ(second.exitCode, 1) << second.output;
+  EXPECT_NE(second.output.find("另一个更新或导入正在进行，请稍后再试"), std::string::npos)
+      << second.output;
+  EXPECT_EQ(first->Wait(), 0) << ReadFileBytes(dir_ / "first.txt");
+  EXPECT_EQ(InstalledFiles(), kFiles + 1);
+}
+
+TEST_F(CliProgramTest, CtrlCStopsTheUpdateAndInstallsNothing) {
+  SignIn();
+  SlowDownOneFile();
+  const auto update = Start({"update", "--sdk-version", "2.0.0.0"}, dir_ / "update.txt");
+  ASSERT_TRUE(DownloadStarted());
+  if (!update->Interrupt()) {
+    GTEST_SKIP() << "this system cannot send the program a Ctrl+C";
+  }
+  EXPECT_EQ(update->Wait(), 8) << ReadFileBytes(dir_ / "update.txt");
+  EXPECT_NE(ReadFileBytes(dir_ / "update.txt").find("更新已取消"), std::string::npos);
+  EXPECT_EQ(InstalledFiles(), 0u);
+}
+
+}  // namespace
+}  // namespace devbench
