@@ -11,7 +11,8 @@
 # as the simulator's request log shows it. There a file's body is on the link from its request's
 # arrival plus the round trip until its last byte went out, so the download splits into
 #   link bound   the bytes at the full rate;
-#   below rate   the time bodies were on the link beyond that: the link gave less than its rate;
+#   below rate   the time bodies were on the link beyond that: the link gave less than its rate
+#                (a few ms below zero is the simulator's senders running ahead of the link);
 #   ramp-up      from the first file request to its first byte;
 #   link idle    moments after that with no body on the link at all;
 #   ends         the download step before the first request and after the last byte.
