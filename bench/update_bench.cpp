@@ -2,16 +2,21 @@
 // prints what the benchmark scripts measure:
 //   seconds=<update time> peak_mb=<peak resident memory> progress_lines=<lines the window saw>
 //   kept_bytes=<what the build it replaced keeps beside the installation>
+//   check_s=<check, manifests, difference and addresses> download_s=<the transfers>
+//   verify_s=<the digests of the fetched files> copy_s=<uninstaller, copy and the rest>
+// The phases are cut where the update announces its steps, as its log shows them.
 // Usage: devbench_update_bench <config file> <install folder> <version> <progress|silent>
 // The configuration's service addresses must point at the simulator; CURL_CA_BUNDLE names its CA.
 #include <sys/resource.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <string>
 
 #include "account/http_request.h"
 #include "account/sign_in.h"
+#include "core/translator.h"
 #include "update/kept_build.h"
 #include "update/run_update.h"
 #include "update/update_check.h"
@@ -19,8 +24,14 @@
 namespace {
 
 using namespace devbench;
+using BenchClock = std::chrono::steady_clock;
 
-// Does what the update log does with each line: keeps a copy of the text.
+// The steps that open the download, the verification and the copy.
+constexpr std::array<const char*, 3> kPhaseSteps = {
+    "开始下载需更新的文件...", "开始校验文件的MD5...", "准备拷贝更新文件至安装目录..."};
+
+// Does what the update log does with each line: keeps a copy of the text. Notes when each phase
+// begins.
 class WindowStandIn : public MessageSink {
  public:
   explicit WindowStandIn(bool keepProgress) : keepProgress_(keepProgress) {}
@@ -28,16 +39,25 @@ class WindowStandIn : public MessageSink {
     if (message.id == MessageId::Progress) {
       ++progressLines;
       if (keepProgress_) lastLine = message.text;
-    } else {
-      lastLine = message.text;
+      return;
+    }
+    lastLine = message.text;
+    if (message.id != MessageId::StepText) return;
+    for (std::size_t i = 0; i < kPhaseSteps.size(); ++i) {
+      if (message.text == Tr(kPhaseSteps[i])) phaseStarts[i] = BenchClock::now();
     }
   }
   long progressLines = 0;
   std::string lastLine;
+  std::array<BenchClock::time_point, kPhaseSteps.size()> phaseStarts{};
 
  private:
   bool keepProgress_;
 };
+
+double SecondsBetween(BenchClock::time_point from, BenchClock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
 
 double PeakResidentMegabytes() {
   rusage usage{};
@@ -70,23 +90,27 @@ int main(int argc, char** argv) {
       {}};
   UpdateContext context;
   context.chosenSdkVersion = argv[3];
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = BenchClock::now();
   CheckForUpdate(env, context);
   if (context.checkResult != ResultNewVersion) {
     std::fprintf(stderr, "check: 0x%04x %s\n", context.checkResult, context.checkFailText.c_str());
     return 1;
   }
   RunUpdate(env, context);
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const auto end = BenchClock::now();
   if (context.updateResult != ResultOk) {
     std::fprintf(stderr, "update: 0x%04x %s\n", context.updateResult,
                  context.updateFailText.c_str());
     return 1;
   }
   const auto kept = FindKeptBuild(InstallFolderPath(argv[2]));
-  std::printf("seconds=%.3f peak_mb=%.1f progress_lines=%ld kept_bytes=%ju\n", seconds,
-              PeakResidentMegabytes(), window.progressLines,
-              static_cast<std::uintmax_t>(kept ? KeptBuildBytes(*kept) : 0));
+  const auto& phase = window.phaseStarts;
+  std::printf(
+      "seconds=%.3f peak_mb=%.1f progress_lines=%ld kept_bytes=%ju check_s=%.3f download_s=%.3f "
+      "verify_s=%.3f copy_s=%.3f\n",
+      SecondsBetween(start, end), PeakResidentMegabytes(), window.progressLines,
+      static_cast<std::uintmax_t>(kept ? KeptBuildBytes(*kept) : 0),
+      SecondsBetween(start, phase[0]), SecondsBetween(phase[0], phase[1]),
+      SecondsBetween(phase[1], phase[2]), SecondsBetween(phase[2], end));
   return 0;
 }

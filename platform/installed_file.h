@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -20,5 +21,10 @@ std::error_code MarkRunnable(const std::filesystem::path& file);
 // Writes the data of the files through to the disk, so that a manifest saved after this never
 // names bytes that a power cut could still take. One call per batch of copied files.
 std::error_code FlushFiles(const std::vector<std::filesystem::path>& files);
+
+// Asks the system to start writing the data of an open, flushed file to the disk and returns at
+// once. Downloaded files are given to it as they complete: on Linux FlushFiles writes out the
+// whole file system, the download folder with it, and then finds that part done.
+void StartWritingOut(std::FILE* file);
 
 }  // namespace devbench::platform

@@ -33,7 +33,10 @@ ResultCode VerifyDownloads(const UpdateEnvironment& env, UpdateContext& context)
   for (const FileEntry& entry : context.files) {
     if (env.Cancelled()) return CancelledUpdate(context);
     if (!entry.NeedsDownload()) continue;
-    const std::string digest = FileMd5Hex(entry.tempPath);
+    // A file the download fetched was read and digested once it was whole, while the rest were
+    // still on their way.
+    const std::string digest =
+        entry.fetchedDigest.empty() ? FileMd5Hex(entry.tempPath) : entry.fetchedDigest;
     SendStepText(env, context,
                  FormatText(Tr("正在校验文件%s/%s的MD5..."), {entry.path, entry.name}));
     if (!DigestMatches(digest, entry.hash)) {

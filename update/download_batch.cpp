@@ -31,7 +31,10 @@ DownloadBatch::DownloadBatch(const UpdateEnvironment& env, UpdateContext& contex
       network_(ConfiguredNetwork(env.store.Values())),
       pacer_(ReceivePacer::FromKilobytes(env.store.Values().max_kbps)),
       pool_(static_cast<int>(connections_)) {
-  for (const FileEntry& entry : context_.files) total_ += entry.NeedsDownload() ? 1 : 0;
+  for (FileEntry& entry : context_.files) {
+    total_ += entry.NeedsDownload() ? 1 : 0;
+    entry.fetchedDigest.clear();
+  }
 }
 
 DownloadBatch::~DownloadBatch() = default;
@@ -54,7 +57,9 @@ ResultCode DownloadBatch::Run() {
     context_.updateFailText = failure_->text;
     return failure_->result;
   }
-  return cancelled_ ? CancelledUpdate(context_) : ResultOk;
+  if (cancelled_) return CancelledUpdate(context_);
+  digests_.Finish();
+  return ResultOk;
 }
 
 void DownloadBatch::FillPool() {
@@ -177,6 +182,7 @@ void DownloadBatch::Finish(const HttpTransferPool::Finished& finished) {
     Fail(file->index, ResultFailed, FormatText(Tr("文件%s/%s写入失败"), {entry.path, entry.name}));
     return;
   }
+  digests_.Add(entry);
   ++done_;
 }
 

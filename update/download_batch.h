@@ -8,6 +8,7 @@
 
 #include "account/http_transfer_pool.h"
 #include "account/receive_pacer.h"
+#include "update/background_digests.h"
 #include "update/update_context.h"
 #include "update/update_environment.h"
 
@@ -21,6 +22,9 @@ namespace devbench {
 // own log row and counts the files finished so far; the cancel flag is read before each new
 // transfer and running ones finish; a failed file stops the transfers still running, and the
 // first failing file in list order decides the text and the result.
+//
+// Each fetched file is read back and digested in the background as soon as it is whole; a batch
+// that succeeds leaves the digests in the entries for the verification.
 class DownloadBatch {
  public:
   DownloadBatch(const UpdateEnvironment& env, UpdateContext& context, std::string token,
@@ -66,6 +70,7 @@ class DownloadBatch {
   const NetworkSettings network_;
   // [DOWNLOAD] max_kbps, shared by every transfer of the pool.
   ReceivePacer pacer_;
+  BackgroundDigests digests_;
   // Declared last, so that its transfers end before the files they write into go.
   HttpTransferPool pool_;
 };

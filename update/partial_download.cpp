@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/installed_file.h"
 #include "platform/path_equality.h"
 #include "update/digest_match.h"
 #include "util/ascii_case.h"
@@ -146,7 +147,11 @@ bool PartialDownload::Store(const char* data, std::size_t size) {
 
 std::error_code PartialDownload::Close() {
   if (!file_) return {};
-  // A full disk may only show when the buffered tail is written out.
+  // A full disk may only show when the buffered tail is written out. Once it is, the disk may
+  // start on the file while the others are still on their way.
+  const bool flushed = std::fflush(file_.get()) == 0;
+  if (!flushed && !writeError_) writeError_ = LastError();
+  if (flushed) platform::StartWritingOut(file_.get());
   const bool closed = std::fclose(file_.release()) == 0;
   if (!closed && !writeError_) writeError_ = LastError();
   return writeError_;

@@ -36,6 +36,9 @@ struct FileEntry {
   std::filesystem::path tempPath;
   FileProgress progress;
   std::string uri;
+  // FileMd5Hex of tempPath, taken by the download once it had fetched the file whole; empty for
+  // a file it did not fetch.
+  std::string fetchedDigest;
   FileState state = FileState::New;
   bool op = false;      // run after installation
   bool isSelf = false;  // this program's own executable

@@ -61,4 +61,9 @@ std::error_code FlushFiles(const std::vector<std::filesystem::path>& files) {
   return error;
 }
 
+// Only a hint: a failure leaves the data to the next flush, which still writes it.
+void StartWritingOut(std::FILE* file) {
+  sync_file_range(fileno(file), 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 }  // namespace devbench::platform

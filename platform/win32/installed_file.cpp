@@ -27,4 +27,8 @@ std::error_code FlushFiles(const std::vector<std::filesystem::path>& files) {
   return {};
 }
 
+// FlushFiles flushes the installed files one by one here, never the download folder; the
+// system's own lazy writing is all those need.
+void StartWritingOut(std::FILE*) {}
+
 }  // namespace devbench::platform

@@ -99,7 +99,7 @@ bool Connection::WaitWritable() {
 std::uint64_t Connection::Allowance(std::uint64_t wanted) {
   if (cap_ == nullptr) return Stopping() ? 0 : wanted;
   constexpr std::uint64_t kMostAtOnce = std::uint64_t{1} << 30;
-  return cap_->Acquire(static_cast<std::size_t>(std::min(wanted, kMostAtOnce)), stopping_);
+  return cap_->Acquire(static_cast<std::size_t>(std::min(wanted, kMostAtOnce)), lane_, stopping_);
 }
 
 bool Connection::Write(std::string_view data) {

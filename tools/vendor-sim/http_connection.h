@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace devbench::sim {
+#include "tools/vendor-sim/bandwidth_cap.h"
 
-class BandwidthCap;
+namespace devbench::sim {
 
 // One accepted TCP connection, plain or TLS. Every blocking call wakes up a few times a second
 // to look at the server's stop flag, so a stalled or idle client never holds up shutdown.
@@ -56,6 +56,7 @@ class Connection {
   const std::atomic<bool>& stopping_;
   bool peer_loopback_ = false;
   BandwidthCap* cap_ = nullptr;
+  BandwidthCap::Lane lane_;
   std::uint64_t written_ = 0;
 };
 

@@ -4,10 +4,12 @@
 #include "platform/path_equality.h"
 #include "tests/support/recording_sink.h"
 #include "tests/support/temp_dir.h"
+#include "update/background_digests.h"
 #include "update/difference.h"
 #include "update/entry_path.h"
 #include "update/update_check.h"
 #include "update/uri_escape.h"
+#include "util/md5.h"
 
 namespace devbench {
 namespace {
@@ -43,6 +45,25 @@ TEST(ComposeEntryPath, StaysInsideItsFolder) {
         << c.path << " | " << c.name;
   }
   EXPECT_FALSE(ComposeEntryPath("/opt/sdk", "bin", std::string("a\0b", 3)));
+}
+
+// Files queued faster than they are digested: each gets its own file's digest, none is lost
+// between the queue and the thread, and a file that is gone gets none.
+TEST(BackgroundDigests, EveryQueuedFileGetsTheDigestOfItsOwnBytes) {
+  test::TempDir dir;
+  std::vector<FileEntry> entries(40);
+  std::vector<std::string> contents;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    entries[i].tempPath = dir / ("f" + std::to_string(i));
+    contents.push_back(std::string(i * 5000, static_cast<char>('a' + i % 26)));
+    if (i != 7) test::WriteFileBytes(entries[i].tempPath, contents.back());
+  }
+  BackgroundDigests digests;
+  for (FileEntry& entry : entries) digests.Add(entry);
+  digests.Finish();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(entries[i].fetchedDigest, i == 7 ? "" : Md5Hex(contents[i])) << i;
+  }
 }
 
 TEST(EscapeUriPath, EscapesEverySegmentAfterTheHost) {
