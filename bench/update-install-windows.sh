@@ -20,6 +20,8 @@ cli="$BUILD_DIR/bin/devbench-cli"
 exe="$win_build/bin/devbench-cli.exe"
 work=$(mktemp -d)
 source "$(dirname "$0")/lib/sim_session.sh"
+# The programs run in the scratch folder: what they leave in their working folder goes with it.
+cd "$work"
 
 files=2000
 bytes=100000000
