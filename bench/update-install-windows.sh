@@ -10,12 +10,14 @@
 # counts; the start of one Windows program, which each Wine run does include, is printed beside.
 set -euo pipefail
 : "${BUILD_DIR:?set BUILD_DIR to a Release build directory}"
+# fail_with TEXT FILE: says what failed, with the output it left in FILE.
+fail_with() { echo "$1" >&2; cat "$2" >&2; exit 1; }
 root=$(cd "$(dirname "$0")/.." && pwd)
 win_build="$root/build-windows-release"
 mkdir -p "$win_build"
 "$root/scripts/windows-build" "$win_build" "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release \
   -DDEVBENCH_BUILD_TESTS=OFF >"$win_build/windows-build.log" 2>&1 ||
-  { cat "$win_build/windows-build.log" >&2; exit 1; }
+  fail_with "the Windows build failed:" "$win_build/windows-build.log"
 cli="$BUILD_DIR/bin/devbench-cli"
 exe="$win_build/bin/devbench-cli.exe"
 work=$(mktemp -d)
@@ -35,11 +37,11 @@ mkdir -p "$WINEPREFIX"
 on_exit() { wineserver -k 2>/dev/null; }
 wineserver -p
 start=$(now_ns)
-wineboot -i </dev/null >"$work/wineboot.out" 2>&1
+wineboot -i </dev/null >"$work/wine.out" 2>&1 || fail_with "wineboot -i failed:" "$work/wine.out"
 prefix_ns=$(($(now_ns) - start))
-wine "$exe" --help >/dev/null 2>"$work/wine.err"
+wine "$exe" --help >"$work/wine.out" 2>&1 || fail_with "devbench-cli.exe did not start:" "$work/wine.out"
 start=$(now_ns)
-wine "$exe" --help >/dev/null 2>>"$work/wine.err"
+wine "$exe" --help >"$work/wine.out" 2>&1 || fail_with "devbench-cli.exe did not start:" "$work/wine.out"
 program_start_ns=$(($(now_ns) - start))
 
 # run_cli native|wine ARGS...: devbench-cli of that kind, with its own configuration folder. Under
@@ -62,9 +64,9 @@ for kind in native wine; do
   mkdir -p "$work/$kind/appdata/tarnvale/sdk"
   cp "$config" "$work/$kind/appdata/tarnvale/sdk/config.ini"
   echo 'Passw0rd!' | run_cli "$kind" login dev1@example.com >"$work/$kind.out" 2>&1 ||
-    { echo "$kind: the sign-in failed" >&2; cat "$work/$kind.out" >&2; exit 1; }
+    fail_with "$kind: the sign-in failed:" "$work/$kind.out"
   run_cli "$kind" config set install_path "$(win_path "$kind" "$work/$kind/install/")" >"$work/$kind.out" 2>&1 ||
-    { echo "$kind: config set failed" >&2; cat "$work/$kind.out" >&2; exit 1; }
+    fail_with "$kind: config set failed:" "$work/$kind.out"
   cp -a "$work/$kind/appdata" "$work/$kind/appdata.keep"
 done
 
@@ -75,7 +77,7 @@ run_update() {  # run_update native|wine: prints the elapsed nanoseconds
   sync
   start=$(now_ns)
   run_cli "$kind" update --sdk-version 2.0.0.0 --yes >"$work/$kind.out" 2>&1 ||
-    { echo "$kind: the update failed" >&2; cat "$work/$kind.out" >&2; exit 1; }
+    fail_with "$kind: the update failed:" "$work/$kind.out"
   end=$(now_ns)
   echo $((end - start))
 }
@@ -98,7 +100,7 @@ for kind in native wine; do
   [ "$missing" -eq 0 ] || { echo "$kind: $missing files of the SDK missing or different" >&2; exit 1; }
 done
 diff "$work/native.md5" "$work/wine.md5" >"$work/installs.diff" ||
-  { echo "the two installations differ:" >&2; cat "$work/installs.diff" >&2; exit 1; }
+  fail_with "the two installations differ:" "$work/installs.diff"
 
 echo "SDK: $files files, $((bytes / 1000000)) MB, HTTPS on 127.0.0.1; $(wc -l <"$work/native.md5") files installed by each, the same digests"
 echo "Wine prefix (wineboot -i, not counted): $(seconds "$prefix_ns") s; one Windows program's start under Wine (devbench-cli.exe --help, in each Wine run): $(seconds "$program_start_ns") s"
