@@ -7,7 +7,7 @@ start_sim() {  # start_sim ARGS... (for example --catalog DIR)
   mkdir -p "$sim_state"
   "$BUILD_DIR/bin/devbench-vendor-sim" --state-dir "$sim_state" "$@" >"$work/sim.out" 2>&1 &
   sim_pid=$!
-  trap 'kill $sim_pid 2>/dev/null; wait $sim_pid 2>/dev/null; rm -rf "$work"' EXIT
+  trap stop_sim EXIT
   for _ in $(seq 500); do [ -f "$sim_state/ports" ] && break; sleep 0.02; done
   [ -f "$sim_state/ports" ] || { echo "the simulator did not start:" >&2; cat "$work/sim.out" >&2; exit 1; }
   https_port=$(awk '$1 == "https" { print $2 }' "$sim_state/ports")
@@ -21,6 +21,17 @@ start_sim() {  # start_sim ARGS... (for example --catalog DIR)
     "$base/oauth/token" "$base/developer/info.do" "$base/sdk/getUpdateJson.do" \
     "$base/sdk/getDownloadInfoList.do" "http://127.0.0.1:$http_port/sdk/getOfflineSetupInfo.do" \
     >"$config"
+}
+
+# Runs at exit: the script's own on_exit function first, when it has one (for what it started
+# beside the simulator), then the simulator stops and the scratch folder goes. The script runs
+# under set -e, and wait reports the simulator's end by SIGTERM as a failure, which would stop
+# here and leave the folder behind.
+stop_sim() {
+  if declare -F on_exit >/dev/null; then on_exit || true; fi
+  kill "$sim_pid" 2>/dev/null || true
+  wait "$sim_pid" 2>/dev/null || true
+  rm -rf "$work"
 }
 
 # An access token for dev1@example.com, for reference pipelines that use the curl tool.
