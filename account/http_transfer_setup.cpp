@@ -11,6 +11,8 @@
 
 #include "account/receive_pacer.h"
 #include "core/log.h"
+#include "platform/ansi_code_page.h"
+#include "platform/path_text.h"
 #include "platform/private_file.h"
 
 namespace devbench {
@@ -140,6 +142,12 @@ bool MakeHeaderList(const HttpRequest& request, HeaderList& headers) {
   return true;
 }
 
+// libcurl opens the files it is given with fopen, which takes the system's ANSI code page on
+// Windows (a path's own c_str() is UTF-16 there); libcurl keeps a copy of the text.
+std::string CurlFileName(const std::filesystem::path& file) {
+  return platform::Utf8ToAnsi(platform::PathToUtf8(file));
+}
+
 }  // namespace
 
 bool SetUpTransfer(CURL* curl, const HttpRequest& request, TransferState& state,
@@ -185,10 +193,10 @@ bool SetUpTransfer(CURL* curl, const HttpRequest& request, TransferState& state,
   if (!request.cookieJar.empty()) {
     // The session cookie signs the developer in: the file is the developer's alone.
     platform::MakeFilePrivate(request.cookieJar);
-    curl_easy_setopt(curl, CURLOPT_COOKIEJAR, request.cookieJar.c_str());
+    curl_easy_setopt(curl, CURLOPT_COOKIEJAR, CurlFileName(request.cookieJar).c_str());
   }
   if (!request.cookieFile.empty()) {
-    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, request.cookieFile.c_str());
+    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, CurlFileName(request.cookieFile).c_str());
   }
   if (request.kind == RequestKind::UpdateFileDownload) {
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);

@@ -31,6 +31,7 @@ TEST_F(UpdateTest, FirstInstallationPlacesTheWholeBuild) {
   ASSERT_EQ(context.checkResult, ResultNewVersion) << context.checkFailText;
   EXPECT_EQ(context.sdkVersion, "2.0.0.1");
   ASSERT_EQ(Update(context), ResultOk) << context.updateFailText;
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "cookie_code.dat")) << "the session cookie's file";
 
   EXPECT_EQ(ReadFileBytes(install_ / "lib" / "kavrin_net.dll"),
             "kavrin network library, new in 2.0.0.1\n");
