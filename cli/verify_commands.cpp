@@ -6,6 +6,7 @@
 #include "offline/repair_from_package.h"
 #include "offline/verify_package.h"
 #include "platform/path_text.h"
+#include "update/kept_build.h"
 #include "update/repair_installation.h"
 #include "update/verify_installation.h"
 #include "update/verify_report.h"
@@ -46,8 +47,8 @@ int RunVerify(CliSession& session) {
     return kExitUsage;
   }
   if (NothingInstalled(session)) return ExitCodeFor(ResultManifestMissing);
-  const VerifyOutcome outcome =
-      VerifyInstallation(session.store.Values().install_path, PrintingListener(session.printer));
+  const VerifyOutcome outcome = VerifyInstallation(
+      InstallFolderPath(session.store.Values().install_path), PrintingListener(session.printer));
   if (outcome.result != ResultOk) {
     session.printer.Result(outcome.result, outcome.failText);
     return session.Failed(outcome.result);

@@ -5,6 +5,7 @@
 #include "core/translator.h"
 #include "offline/import_install.h"
 #include "offline/import_manifest.h"
+#include "platform/path_text.h"
 #include "update/copy_journal.h"
 #include "update/install.h"
 #include "update/kept_build.h"
@@ -56,9 +57,10 @@ std::optional<std::string> CheckImportInput(const std::filesystem::path& package
                                             const std::string& installFolder) {
   if (std::optional<std::string> problem = CheckImportPackage(package)) return problem;
   if (installFolder.empty()) return "请输入安装目录";
+  const std::filesystem::path folder = platform::PathFromUtf8(installFolder);
   std::error_code ec;
-  CreateParentFolders(installFolder);
-  if (!std::filesystem::is_directory(installFolder, ec)) return "安装的目录不存在";
+  CreateParentFolders(folder);
+  if (!std::filesystem::is_directory(folder, ec)) return "安装的目录不存在";
   return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 #include "update/difference.h"
 #include "update/download.h"
 #include "update/install.h"
+#include "update/kept_build.h"
 #include "update/manifest.h"
 #include "update/mark_damaged.h"
 #include "update/run_update.h"
@@ -63,7 +64,8 @@ ResultCode FetchFromPackage(const UpdateEnvironment& env, RepairTask& task,
   UpdateContext offered;
   offered.tempDir = env.downloadFolder;
   const ConfigValues config = env.store.Values();
-  if (const ResultCode r = ReadManifestInPackage(reader, package, config.install_path, offered);
+  if (const ResultCode r =
+          ReadManifestInPackage(reader, package, InstallFolderPath(config.install_path), offered);
       r != ResultOk) {
     return Fail(context, r, offered.updateFailText);
   }

@@ -74,12 +74,13 @@ ResultCode ReadLocalManifest(const UpdateEnvironment& env, UpdateContext& contex
   }
   if (env.store.Values().sdk_version.empty()) return ResultOk;
 
+  const std::filesystem::path folder = InstallFolderPath(installFolder);
   std::vector<FileEntry> entries;
-  if (const ResultCode r = ReadInstalledEntries(installFolder, entries, context.updateFailText);
+  if (const ResultCode r = ReadInstalledEntries(folder, entries, context.updateFailText);
       r != ResultOk) {
     return r;
   }
-  if (const FileEntry* bad = ComposeEntryPaths(entries, installFolder, {})) {
+  if (const FileEntry* bad = ComposeEntryPaths(entries, folder, {})) {
     context.updateFailText = InvalidPathText(*bad);
     return ResultManifestUnreadable;
   }

@@ -8,6 +8,7 @@
 #include "update/digest_match.h"
 #include "update/download.h"
 #include "update/install.h"
+#include "update/kept_build.h"
 #include "update/mark_damaged.h"
 #include "update/run_update.h"
 #include "update/update_check.h"
@@ -65,7 +66,7 @@ ResultCode Repair(const UpdateEnvironment& env, RepairTask& task, const VerifyLi
     return ResultManifestMissing;
   }
   ReportStep(env, context, "正在校验安装...");
-  task.verified = VerifyInstallation(config.install_path, listener);
+  task.verified = VerifyInstallation(InstallFolderPath(config.install_path), listener);
   if (task.verified.result != ResultOk) {
     context.updateFailText = task.verified.failText;
     return task.verified.result;

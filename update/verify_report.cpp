@@ -1,6 +1,7 @@
 #include "update/verify_report.h"
 
 #include "core/translator.h"
+#include "update/kept_build.h"
 
 namespace devbench {
 namespace {
@@ -48,7 +49,8 @@ void RunVerification(const UpdateEnvironment& env, VerifyOutcome& outcome, FileP
     outcome.failText = Tr("SDK未安装，请先检测更新或导入离线包");
   } else {
     env.window.Send({MessageId::StepText, Tr("正在校验安装..."), ResultOk});
-    outcome = VerifyInstallation(config.install_path, LogListener(env.window, row));
+    outcome =
+        VerifyInstallation(InstallFolderPath(config.install_path), LogListener(env.window, row));
   }
   ResultCode result = outcome.result;
   if (result == ResultOk && outcome.damage > 0) result = ResultInstallationDamaged;

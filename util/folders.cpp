@@ -4,6 +4,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform/path_text.h"
+
 namespace devbench {
 
 namespace fs = std::filesystem;
@@ -11,7 +13,7 @@ namespace fs = std::filesystem;
 void CreateParentFolders(const fs::path& file) {
   std::string text = file.generic_string();
   std::replace(text.begin(), text.end(), '\\', '/');
-  const fs::path normal = fs::path(text).lexically_normal();
+  const fs::path normal = platform::PathFromUtf8(text).lexically_normal();
   // lexically_normal keeps a trailing separator as an empty last component ("a/b/"), so the
   // parent of a folder path is the folder itself.
   const fs::path folder = normal.parent_path();
