@@ -4,10 +4,10 @@
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,6 +21,7 @@
 #include "core/log.h"
 #include "platform/crash_handler.h"
 #endif
+#include "platform/path_text.h"
 #include "ui/main_window.h"
 #include "ui/qt_text.h"
 
@@ -42,9 +43,10 @@ std::filesystem::path PartFile(const std::filesystem::path& file) {
 }
 
 void WriteReadyFile(const std::filesystem::path& file) {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  const std::int64_t nanoseconds = std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+  // The monotonic clock (CLOCK_MONOTONIC on Linux), which the start-up benchmark reads too.
+  const std::int64_t nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                       std::chrono::steady_clock::now().time_since_epoch())
+                                       .count();
   {
     std::ofstream out(PartFile(file), std::ios::trunc);
     out << nanoseconds << '\n';
@@ -56,14 +58,16 @@ void WriteReadyFile(const std::filesystem::path& file) {
 void SaveScreenshot(const CMainFrameWork& frame, const std::filesystem::path& file) {
   QWidget* window = frame.MainWindow();
   if (!window) return;
-  const QString part = ToQ(PartFile(file).string());
+  const QString part = ToQ(platform::PathToUtf8(PartFile(file)));
   if (!window->grab().toImage().save(part, "PNG")) {
-    std::fprintf(stderr, "devbench: could not save the screenshot to %s\n", file.c_str());
+    std::fprintf(stderr, "devbench: could not save the screenshot to %s\n",
+                 platform::PathToUtf8(file).c_str());
     return;
   }
   std::error_code ignored;
   std::filesystem::rename(PartFile(file), file, ignored);
-  std::fprintf(stderr, "devbench: screenshot of the main window saved to %s\n", file.c_str());
+  std::fprintf(stderr, "devbench: screenshot of the main window saved to %s\n",
+               platform::PathToUtf8(file).c_str());
 }
 
 #ifdef DEVBENCH_TEST_HOOKS

@@ -1,7 +1,6 @@
 #include "app/main_frame_work.h"
 
 #include <QApplication>
-#include <QLocalSocket>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QThread>
@@ -12,6 +11,7 @@
 #include "app/background_update_check.h"
 #include "app/dialog_actions.h"
 #include "app/global_hot_key.h"
+#include "app/instance_listener.h"
 #include "config/config_store.h"
 #include "core/hot_key_text.h"
 #include "core/log.h"
@@ -33,8 +33,6 @@ namespace {
 // The ids of the tray menu's items (menu resource TRAY_MENU).
 constexpr int kMenuShowWindow = 1;
 constexpr int kMenuExit = 2;
-// A sender writes one short word; anything longer than this without a line break is not ours.
-constexpr qint64 kMaxLineBytes = 256;
 // The tray's tooltip is cut where the Windows tray cuts it.
 constexpr qsizetype kMaxTipChars = 127;
 
@@ -87,7 +85,9 @@ void CMainFrameWork::Initialise() {
   settings.registerHotKey = [this] { return RegisterOpenToolHotKey(); };
   settings.restartElevated = [this](const std::string& params) { RestartElevated(params); };
   dialogs_ = std::make_unique<CDialogActions>(*account_, std::move(settings), this);
-  Listen();
+  listener_ = std::make_unique<InstanceListener>([this] { ShowMainWindow(); },
+                                                 [this] { StartRuntimeUpdater(); });
+  listener_->Listen();
   hotKey_ = std::make_unique<GlobalHotKey>([this] {
     // A text changed without registering again no longer counts.
     if (ParseHotKeyText(CConfigStore::Instance().Values().openToolHotKey) != 0) ShowMainWindow();
@@ -102,39 +102,6 @@ void CMainFrameWork::Initialise() {
   };
   backgroundCheck_ = std::make_unique<BackgroundUpdateCheck>(store, *trayIcon_, std::move(hooks));
   backgroundCheck_->Start();
-}
-
-void CMainFrameWork::Listen() {
-  const QString path = ToQ(platform::FrameSocketPath().string());
-  // The single-instance lock is ours, so a socket file still there was left by an instance that
-  // is gone; listening fails while the file exists.
-  QLocalServer::removeServer(path);
-  server_.setSocketOptions(QLocalServer::UserAccessOption);
-  if (!server_.listen(path)) return;
-  connect(&server_, &QLocalServer::newConnection, this, [this] {
-    while (QLocalSocket* connection = server_.nextPendingConnection()) Serve(connection);
-  });
-}
-
-void CMainFrameWork::Serve(QLocalSocket* connection) {
-  connect(connection, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
-  connect(connection, &QLocalSocket::readyRead, this, [this, connection] {
-    if (connection->canReadLine()) {
-      HandleLine(connection->readLine(kMaxLineBytes).trimmed());
-      // Closing tells the sender that its line was handled.
-      connection->disconnectFromServer();
-    } else if (connection->bytesAvailable() > kMaxLineBytes) {
-      connection->abort();
-    }
-  });
-}
-
-void CMainFrameWork::HandleLine(const QByteArray& line) {
-  if (line == "activate") {
-    ShowMainWindow();
-  } else if (line == "start-runtime-updater") {
-    StartRuntimeUpdater();
-  }
 }
 
 void CMainFrameWork::AddTrayIcon() {
@@ -186,7 +153,7 @@ void CMainFrameWork::StartRuntimeUpdater() {
 void CMainFrameWork::RestartElevated(const std::string& params) {
   // Stop listening before letting go of the lock: the new instance may take the lock and listen
   // on the same path before we end, and closing afterwards would remove its socket file.
-  server_.close();
+  if (listener_) listener_->Close();
   platform::ReleaseSingleInstanceLock();
   platform::StartElevated(platform::ExecutablePath(), params);
   ExitApplication();
@@ -204,7 +171,7 @@ void CMainFrameWork::ExitApplication() {
   // After a hand-over to the updater the lock is gone already and the updated program may be
   // listening on the same path by now: closing would remove its socket file, so only the holder
   // of the lock closes.
-  if (platform::HoldsSingleInstanceLock()) server_.close();
+  if (listener_ && platform::HoldsSingleInstanceLock()) listener_->Close();
   platform::ReleaseSingleInstanceLock();
   // This destroys the frame itself: nothing of it may be touched after this line.
   RunExitHandlers();

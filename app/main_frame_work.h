@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QLocalServer>
 #include <QObject>
 #include <memory>
 #include <string>
@@ -8,8 +7,6 @@
 
 #include "core/message_sink.h"
 
-class QByteArray;
-class QLocalSocket;
 class QMenu;
 class QSystemTrayIcon;
 
@@ -21,6 +18,7 @@ class CDlgMain;
 class CloudAccount;
 class GuiPrompts;
 class GlobalHotKey;
+class InstanceListener;
 
 // What keeps the program reachable while no window is open: the tray icon and its menu, the
 // system-wide hot key, the listener that later starts of the program talk to, and the check for
@@ -41,9 +39,8 @@ class GlobalHotKey;
 // - A hand-over to the updater releases the single-instance lock before the updater starts, so
 //   the updated program can become the first instance while this one ends.
 //
-// The listener takes one text line per connection and closes the connection once it has handled
-// it: "activate" shows the main window, "start-runtime-updater" starts vqclient_updater beside
-// the executable; other lines are ignored.
+// Later starts of the program ask it to show the main window; the SDK's programs ask it to start
+// vqclient_updater beside the executable (InstanceListener).
 class CMainFrameWork : public QObject, public MessageSink {
  public:
   // The one frame, created on first use; the application object must exist by then.
@@ -87,13 +84,10 @@ class CMainFrameWork : public QObject, public MessageSink {
  private:
   CMainFrameWork();
   void Handle(const Message& message);
-  void Listen();
-  void Serve(QLocalSocket* connection);
-  void HandleLine(const QByteArray& line);
   void AddTrayIcon();
   void StartRuntimeUpdater();
 
-  QLocalServer server_;
+  std::unique_ptr<InstanceListener> listener_;
   // Sign-ins that workers ask for come to this frame as identity changes.
   std::unique_ptr<CloudAccount> account_;
   std::unique_ptr<GuiPrompts> prompts_;

@@ -5,6 +5,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/ansi_code_page.h"
+#include "platform/path_text.h"
 #include "platform/process.h"
 #include "util/base64.h"
 #include "util/folders.h"
@@ -12,13 +14,13 @@
 namespace devbench {
 namespace {
 
-// File names here are bytes, so the decoded bytes are the path as they are (up to a zero byte,
-// which cannot be part of one); a round trip through wide text would replace bytes that are not
-// UTF-8.
+// The decoded bytes are the path in the ANSI code page, up to a zero byte, which cannot be part
+// of one. On Linux that code page is UTF-8 and the bytes stay as they are, even where they are
+// not valid UTF-8.
 std::filesystem::path DecodePathWord(const std::string& word) {
   const std::optional<std::string> bytes = DecodeBase64(word);
   if (!bytes) return {};
-  return bytes->substr(0, bytes->find('\0'));
+  return platform::PathFromUtf8(platform::AnsiToUtf8(bytes->substr(0, bytes->find('\0'))));
 }
 
 }  // namespace

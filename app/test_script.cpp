@@ -101,6 +101,7 @@ bool TryStep(const Step& step) {
   }
   QWidget* widget = FindUsable(step.name);
   if (widget == nullptr) return false;
+  if (step.verb == "wait") return FromQ(widget->property("text").toString()) == step.argument;
   if (auto* button = qobject_cast<QAbstractButton*>(widget); button && step.verb == "click") {
     Later(button, [button] { button->click(); });
   } else if (auto* edit = qobject_cast<QLineEdit*>(widget); edit && step.verb == "type") {

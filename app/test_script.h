@@ -12,6 +12,8 @@ namespace devbench {
 //   type NAME TEXT    puts TEXT (the rest of the line) into the edit named NAME
 //   key NAME KEY      sends the key KEY (as QKeySequence writes it, e.g. Down) to NAME
 //   menu TEXT         chooses the item with that text of the popup menu that is open
+//   wait NAME TEXT    waits until the control named NAME shows TEXT (a button's or label's
+//                     caption, an edit's contents)
 //
 // A step waits until its control is visible and enabled in the modal dialog that is open, or in
 // any visible window when none is, so steps follow the program at its own pace. A step that

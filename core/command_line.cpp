@@ -4,11 +4,11 @@
 
 namespace devbench {
 
-std::string CommandLineText(int argc, const char* const* argv) {
+std::string CommandLineText(const std::vector<std::string>& arguments) {
   std::string text;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) text += ' ';
-    text += argv[i];
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) text += ' ';
+    text += arguments[i];
   }
   return text;
 }

@@ -6,11 +6,11 @@
 
 namespace devbench {
 
-// The command line as one text: the arguments after the program name joined by single spaces.
+// The command line as one text: the arguments (without the program name) joined by single spaces.
 // Splitting that text again at spaces gives the words the program acts on, so an argument that
 // holds a space (a quoted path) becomes several words, and quote characters that reached us stay
 // ordinary characters.
-std::string CommandLineText(int argc, const char* const* argv);
+std::string CommandLineText(const std::vector<std::string>& arguments);
 
 // The only separator is the space character: runs of spaces count as one, leading and trailing
 // ones are dropped, tabs and quotes are word characters. An empty or all-space text gives no

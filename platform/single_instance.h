@@ -9,8 +9,8 @@ namespace devbench::platform {
 // One devbench per desktop session. On Linux the lock file and the running instance's listening
 // socket live in $XDG_RUNTIME_DIR (TARNDEVBENCH.lock, TARNDEVBENCHMAINFRAME); without a usable
 // one, in /tmp with the user id in the name (TARNDEVBENCH-<uid>.lock, TARNDEVBENCHMAINFRAME-<uid>).
-// On Windows the "lock file" is the name of the session's mutex, TARNDEVBENCH, and the socket
-// the named pipe \\.\pipe\TARNDEVBENCHMAINFRAME-<session id> (QLocalServer listens on it).
+// On Windows the "lock file" is the name of the session's mutex, TARNDEVBENCH, and the "socket"
+// the class of the running instance's hidden frame window, TARNDEVBENCHMAINFRAME.
 std::filesystem::path SingleInstanceLockFile();
 std::filesystem::path FrameSocketPath();
 
@@ -33,7 +33,9 @@ bool HoldsSingleInstanceLock();
 
 // Hands `line` (without its line break) to the running instance listening on `socketPath` and
 // waits, at most `timeout`, until it closes the connection, which it does once it has handled
-// the line. False when nobody listens there or the line could not be sent.
+// the line. False when nobody listens there or the line could not be sent. On Windows the lines
+// are the frame window's messages: "activate" is WM_COPYDATA with dwData 1,
+// "start-runtime-updater" message 0x0408; others are not sent.
 bool SendToRunningInstance(const std::filesystem::path& socketPath, std::string_view line,
                            std::chrono::milliseconds timeout);
 

@@ -12,7 +12,7 @@ namespace devbench {
 // notification service (org.freedesktop.Notifications on the session bus, with a "default"
 // action and a second one, "skip", that the service may show as a button), or, where there is no
 // session bus or nobody answers for that service, as the tray icon's message, which can only be
-// clicked.
+// clicked. On Windows it is always the tray icon's message (a balloon).
 class DesktopNotification : public QObject {
   Q_OBJECT
  public:

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/folders.h"
+#include "platform/path_text.h"
 #include "ui/click_dispatch.h"
 #include "ui/default_button.h"
 #include "ui/modal_dialog.h"
@@ -36,11 +37,11 @@ std::string InstallFolderBelow(const std::string& parent) {
   if (folder.empty() || folder.back() != '/') folder += '/';
   folder += kSdkFolder;
   // lexically_normal keeps the trailing separator and resolves "." and "..".
-  return std::filesystem::path(folder).lexically_normal().string();
+  return platform::PathToUtf8(platform::PathFromUtf8(folder).lexically_normal());
 }
 
 std::string ProposedInstallFolder() {
-  return InstallFolderBelow(platform::ProgramFilesFolder().string());
+  return InstallFolderBelow(platform::PathToUtf8(platform::ProgramFilesFolder()));
 }
 
 CDlgSetInstallPath::CDlgSetInstallPath(QWidget* owner, FolderPicker picker)

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/translator.h"
+#include "platform/path_text.h"
 #include "ui/find_control.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
@@ -60,7 +61,7 @@ void CDlgMain::StartTool(const ToolButton& button) {
       }
       break;
     case StartMethod::kOpen:
-      Launcher().Open(target.string());
+      Launcher().Open(platform::PathToUtf8(target));
       break;
     case StartMethod::kFileManager:
       Launcher().ShowFolder(target);

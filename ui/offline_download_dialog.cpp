@@ -13,6 +13,7 @@
 #include "core/translator.h"
 #include "offline/offline_download_task.h"
 #include "offline/unique_path.h"
+#include "platform/path_text.h"
 #include "ui/click_dispatch.h"
 #include "ui/default_button.h"
 #include "ui/modal_dialog.h"
@@ -127,14 +128,14 @@ CDlgDownloadOfflinePackage::CDlgDownloadOfflinePackage(QWidget* owner, CConfigSt
     if (ui_->tab_main->currentIndex() == kPageStart) OnStart();
   });
   ui_->tab_main->setCurrentIndex(kPageStart);
-  ui_->edit_path->setText(ToQ(DefaultPackagePath().string()));
+  ui_->edit_path->setText(ToQ(platform::PathToUtf8(DefaultPackagePath())));
   ui_->edit_path->setFocus();
 }
 
 CDlgDownloadOfflinePackage::~CDlgDownloadOfflinePackage() { Abandon(); }
 
 std::filesystem::path CDlgDownloadOfflinePackage::FilePath() const {
-  return FromQ(ui_->edit_path->text());
+  return platform::PathFromUtf8(FromQ(ui_->edit_path->text()));
 }
 
 void CDlgDownloadOfflinePackage::reject() {
@@ -184,7 +185,8 @@ void CDlgDownloadOfflinePackage::OnStart() {
 
 void CDlgDownloadOfflinePackage::OnBrowse() {
   const std::string folder = picker_(this, Tr("请选择保存路径"));
-  if (!folder.empty()) ui_->edit_path->setText(ToQ(PackagePathInFolder(folder).string()));
+  if (!folder.empty())
+    ui_->edit_path->setText(ToQ(platform::PathToUtf8(PackagePathInFolder(folder))));
 }
 
 void CDlgDownloadOfflinePackage::OnOpenFolder() { launcher_.ShowItem(file_); }

@@ -8,6 +8,7 @@
 
 #include "core/translator.h"
 #include "offline/offline_import_task.h"
+#include "platform/path_text.h"
 #include "platform/single_instance.h"
 #include "ui/click_dispatch.h"
 #include "ui/default_button.h"
@@ -93,7 +94,7 @@ void CDlgImportOfflinePackage::OnStart() {
                   MessageButtons::kOkCancel) != kMessageOk) {
     return;
   }
-  const std::filesystem::path package = FromQ(ui_->edit_file_path->text());
+  const std::filesystem::path package = platform::PathFromUtf8(FromQ(ui_->edit_file_path->text()));
   ui_->txt_tip->clear();
   std::string installFolder;
   // A machine that never had an installation has no folder yet: ask for one as an update does,

@@ -2,27 +2,21 @@
 
 #include <QPainter>
 #include <QPixmap>
-#include <QSvgRenderer>
 #include <array>
 #include <initializer_list>
+
+#include "ui/artwork.h"
 
 namespace devbench {
 
 namespace {
 
 // Our artwork is drawn as SVG (resources/icons) and rendered at each size a list, the caption or
-// the tray asks for, so it stays sharp at any scale.
+// the tray asks for, so it stays sharp at any scale. The Windows build renders these sizes
+// (kArtworkSizes in ui/CMakeLists.txt) ahead.
 QIcon SvgIcon(const QString& name, std::initializer_list<int> sizes) {
-  QSvgRenderer renderer(QStringLiteral(":/icons/%1.svg").arg(name));
   QIcon icon;
-  for (const int size : sizes) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    renderer.render(&painter);
-    painter.end();
-    icon.addPixmap(pixmap);
-  }
+  for (const int size : sizes) icon.addPixmap(ArtworkPixmap(name, size));
   return icon;
 }
 

@@ -24,8 +24,7 @@ class ToolLauncher {
 };
 
 // The desktop's: platform::StartTool; xdg-open on a thread of its own, so a slow handler never
-// stalls the window; the file manager over D-Bus (org.freedesktop.FileManager1.ShowFolders and
-// ShowItems) and, when no file manager answers there, the folder handed to xdg-open.
+// stalls the window; the file manager of ShowItemInFileManager and ShowFolderInFileManager.
 ToolLauncher& DesktopToolLauncher();
 
 }  // namespace devbench

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/path_text.h"
+
 namespace devbench {
 
 namespace {
@@ -64,7 +66,7 @@ std::filesystem::path ToolPath(const std::string& base, std::string_view suffix)
   std::string text = base;
   text += suffix;
   std::replace(text.begin(), text.end(), '\\', '/');
-  return text;
+  return platform::PathFromUtf8(text);
 }
 
 }  // namespace devbench

@@ -35,17 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ReadStartSwitches(words);
 
   // The input as arguments, split at NUL bytes as the system hands them over.
-  std::vector<std::string> arguments{"devbench"};
+  std::vector<std::string> arguments;
   for (std::size_t start = 0; start <= text.size();) {
     const std::size_t end = std::min(text.find('\0', start), text.size());
     arguments.push_back(text.substr(start, end - start));
     start = end + 1;
   }
-  std::vector<const char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
   std::string joined;
-  for (std::size_t i = 1; i < arguments.size(); ++i) joined += (i > 1 ? " " : "") + arguments[i];
-  const std::string line = CommandLineText(static_cast<int>(argv.size()), argv.data());
-  fuzz::Require(line == joined, "the arguments after the program name, joined by spaces");
+  for (std::size_t i = 0; i < arguments.size(); ++i) joined += (i > 0 ? " " : "") + arguments[i];
+  const std::string line = CommandLineText(arguments);
+  fuzz::Require(line == joined, "the arguments joined by spaces");
   return 0;
 }
