@@ -69,7 +69,8 @@ std::vector<HttpTransferPool::Finished> HttpTransferPool::WaitForFinished() {
     if (curl_multi_perform(multi, &running) != CURLM_OK) {
       // The pool itself broke: every transfer ends as failed.
       for (const auto& transfer : transfers_) {
-        finished.push_back({transfer->id, MapTransferFailure(transfer->request.kind, CURLE_OK)});
+        finished.push_back({transfer->id, MapTransferFailure(transfer->request.kind, CURLE_OK), 0,
+                            "curl_multi_perform failed"});
       }
       AbortAll();
       return finished;
@@ -79,12 +80,15 @@ std::vector<HttpTransferPool::Finished> HttpTransferPool::WaitForFinished() {
       if (message->msg != CURLMSG_DONE) continue;
       Transfer* transfer = nullptr;
       curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
-      Finished done{transfer->id, ResultOk, 0};
+      Finished done{transfer->id, ResultOk, 0, {}};
       curl_easy_getinfo(transfer->curl, CURLINFO_RESPONSE_CODE, &done.status);
       if (message->data.result != CURLE_OK) {
         done.result = MapTransferFailure(transfer->request.kind, message->data.result);
+        done.reason = std::string(curl_easy_strerror(message->data.result)) + " (curl " +
+                      std::to_string(message->data.result) + ")";
       } else if (!DownloadSucceeded(transfer->request, done.status)) {
         done.result = MapTransferFailure(transfer->request.kind, CURLE_OK);
+        done.reason = "HTTP " + std::to_string(done.status);
       }
       finished.push_back(done);
       Remove(*transfer);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "account/http_request.h"
@@ -22,6 +23,8 @@ class HttpTransferPool {
     std::size_t id = 0;
     ResultCode result = ResultFailed;  // as HttpSession::Download decides it
     long status = 0;
+    // For the log when it failed: libcurl's reason, or the HTTP status that refused the file.
+    std::string reason;
   };
 
   // Queues a download under the caller's `id`; the request's callbacks and `write` must stay

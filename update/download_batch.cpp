@@ -172,7 +172,11 @@ void DownloadBatch::Finish(const HttpTransferPool::Finished& finished) {
     return;
   }
   if (result != ResultOk) {
-    WriteLog(entry.path + "/" + entry.name + "下载失败", writeError);
+    if (writeError) {
+      WriteLog(entry.path + "/" + entry.name + "下载失败", writeError);
+    } else {
+      WriteLog(entry.path + "/" + entry.name + "下载失败: " + finished.reason);
+    }
     Fail(file->index, ResultDownloadFailed,
          FormatText(Tr("%s/%s下载失败"), {entry.path, entry.name}));
     return;

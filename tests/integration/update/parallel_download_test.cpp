@@ -6,6 +6,7 @@
 #include <set>
 
 #include "account/sign_in.h"
+#include "core/log.h"
 #include "tests/support/account_fixture.h"
 #include "update/partial_download.h"
 #include "update/run_update.h"
@@ -162,9 +163,15 @@ TEST_F(ParallelDownloadTest, AFailedFileStopsTheOtherTransfersAndNothingIsInstal
                              FileName(3) + R"("},
       {"route":"files","fault":"status","status":404,"match":")" +
                              FileName(4) + R"("}]})"));
+  InitLog(dir_ / "log", "devbench");
   UpdateContext context;
   EXPECT_EQ(CheckAndUpdate(context), ResultDownloadFailed);
+  InitLog({}, {});
   EXPECT_EQ(context.updateFailText, "data/d0000/" + FileName(4) + "下载失败");
+  // The log says why, for the support question that follows.
+  std::string log;
+  for (const auto& file : fs::directory_iterator(dir_ / "log")) log += ReadFileBytes(file.path());
+  EXPECT_NE(log.find("data/d0000/" + FileName(4) + "下载失败: HTTP 404"), std::string::npos) << log;
   EXPECT_TRUE(NothingInstalled());
   EXPECT_TRUE(FileRequests(kFiles - 1).empty()) << "no new file starts after a failure";
   ASSERT_TRUE(fs::exists(Partial(3))) << "the stopped transfer keeps its bytes for a resume";
