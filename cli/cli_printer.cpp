@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "account/json_text.h"
+#include "platform/console_text.h"
 
 namespace devbench::cli {
 
@@ -32,14 +33,17 @@ void CliPrinter::Info(const std::string& text, const std::string& fieldsJson) co
   Line("info", text, fieldsJson);
 }
 
-void CliPrinter::Note(const std::string& text) const { std::fprintf(stderr, "%s\n", text.c_str()); }
+void CliPrinter::Note(const std::string& text) const {
+  platform::WriteStandardText(platform::StandardStream::kError, text + "\n");
+}
 
 void CliPrinter::Line(const char* type, const std::string& text,
                       const std::string& fieldsJson) const {
   if (!json_) {
     // An empty value asked for (config get) is still a line; an empty result is not.
-    if (!text.empty() || std::string_view(type) == "info") std::printf("%s\n", text.c_str());
-    std::fflush(stdout);
+    if (!text.empty() || std::string_view(type) == "info") {
+      platform::WriteStandardText(platform::StandardStream::kOutput, text + "\n");
+    }
     return;
   }
   Json::Value line;
@@ -49,8 +53,10 @@ void CliPrinter::Line(const char* type, const std::string& text,
   Json::StreamWriterBuilder writer;
   writer["indentation"] = "";
   writer["emitUTF8"] = true;
-  std::printf("%s\n", Json::writeString(writer, line).c_str());
-  std::fflush(stdout);
+  // JSON lines are UTF-8 wherever they go, for the programs that read them.
+  platform::WriteStandardText(platform::StandardStream::kOutput,
+                              Json::writeString(writer, line) + "\n",
+                              platform::PipeEncoding::kUtf8);
 }
 
 }  // namespace devbench::cli
