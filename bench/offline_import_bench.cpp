@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   QuietSink window;
   const devbench::UpdateEnvironment env{
       store, account, window, nullptr, nullptr, work / "temp" / "tarnvale", {}, {}};
-  devbench::OfflineImportTask task(package, install);
+  devbench::OfflineImportTask task(package, install.string());
 
   const auto start = std::chrono::steady_clock::now();
   devbench::RunOfflineImport(env, task);

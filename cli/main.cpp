@@ -11,6 +11,7 @@
 #include "core/log.h"
 #include "core/translator.h"
 #include "platform/command_line.h"
+#include "platform/console_text.h"
 #include "update/copy_journal.h"
 
 namespace {
@@ -35,7 +36,8 @@ const Command kCommands[] = {
     {"update", RunUpdate, "update [--sdk-version V] [--dry-run]",
      "Checks, then installs the offered build. Ctrl+C stops it between steps; a second Ctrl+C "
      "aborts a download, or stops waiting for a program the update runs, at once. --dry-run "
-     "only says what the update would fetch, replace, add, remove and run."},
+     "only says what the update would fetch, replace, add, remove and run, and changes nothing "
+     "(not even an interrupted update is undone)."},
     {"offline-download", RunOfflineDownload, "offline-download FILE",
      "Downloads the offline package into FILE and verifies it. Ctrl+C abandons it."},
     {"offline-import", RunOfflineImport, "offline-import FILE [--yes]",
@@ -98,7 +100,8 @@ bool ParseOptions(const std::vector<std::string>& words, CliOptions& options) {
     } else if (word == "--dry-run") {
       options.dryRun = true;
     } else if (word.starts_with("--")) {
-      std::fprintf(stderr, "unknown option %s\n", word.c_str());
+      platform::WriteStandardText(platform::StandardStream::kError,
+                                  "unknown option " + word + "\n");
       return false;
     } else if (options.command.empty()) {
       options.command = word;
@@ -129,8 +132,9 @@ int main(int argc, char** argv) {
   InitHttpOnce();
   CConfigStore& store = CConfigStore::Instance();
   InstallTranslator(store.Values().language_index);
-  // An update, import or rollback that was killed half-way is undone before any command runs.
-  RecoverInstallationAtStart(store);
+  // An update, import or rollback that was killed half-way is undone before any command runs;
+  // a preview changes nothing, and leaves that to the next command that does.
+  if (!options.dryRun) RecoverInstallationAtStart(store);
   HandleInterrupts();
   CliSession session(options, store);
   const int code = command->run(session);

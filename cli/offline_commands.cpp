@@ -98,7 +98,7 @@ int RunOfflineImport(CliSession& session) {
   }
   TaskLines lines(session.printer);
   const UpdateEnvironment env = session.Environment(lines, nullptr);
-  OfflineImportTask task(package, platform::PathFromUtf8(installFolder));
+  OfflineImportTask task(package, installFolder);
   RunOfflineImport(env, task);
   if (task.result != ResultOk) {
     session.printer.Result(task.result, lines.failText);

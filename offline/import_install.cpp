@@ -25,7 +25,7 @@ bool IsRuntimeInstaller(const std::string& name) {
 ResultCode CopyPackageFiles(const UpdateEnvironment& env, OfflineImportTask& task) {
   UpdateContext& context = task.context;
   ReportStep(env, context, "开始拷贝更新文件至安装目录...");
-  const std::filesystem::path installFolder = InstallFolderPath(task.installFolder.string());
+  const std::filesystem::path& installFolder = task.installFolder;
   std::vector<const FileEntry*> placed;
   for (const FileEntry& entry : context.files) {
     // The running program is replaced by the updater once everything else is in place.
@@ -61,24 +61,15 @@ ResultCode StorePackageManifest(const UpdateEnvironment& env, OfflineImportTask&
     WriteLog(file.string() + "文件json保存至本地失败", error);
     return ResultFileCreateFailed;
   }
-  FinishKeepingCopy(InstallFolderPath(task.installFolder.string()),
-                    env.store.Values().keep_previous != 0);
   return ResultOk;
 }
 
 ResultCode ResetLocalConfiguration(const UpdateEnvironment& env, OfflineImportTask& task) {
   UpdateContext& context = task.context;
   ReportStep(env, context, "重设本地配置文件...");
-  env.store.Modify([&](ConfigValues& v) {
-    v.developer_id = context.developerId;
-    v.access_token_end_time = 0;
-    v.access_token.clear();
-    v.deveoper_name.clear();
-    v.refresh_token.clear();
-    v.install_path = task.installFolder.string();
-    v.sdk_version = context.sdkVersion;
-  });
-  return SaveConfiguration(env, context);
+  // The version, the developer and the sign-out come with the build (context.signOutAfter).
+  env.store.Modify([&](ConfigValues& v) { v.install_path = task.installPath; });
+  return StoreInstalledBuildConfig(env, context, task.installFolder);
 }
 
 ResultCode RunPackagePrograms(const UpdateEnvironment& env, OfflineImportTask& task) {

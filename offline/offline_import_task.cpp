@@ -67,14 +67,15 @@ std::optional<std::string> CheckImportInput(const std::filesystem::path& package
 void RunOfflineImport(const UpdateEnvironment& env, OfflineImportTask& task) {
   const UpdateLock lock(env.downloadFolder);
   ResultCode result = lock.RefuseIfBusy(task.context);
+  // An import signs the developer out: the package's developer may be another one.
+  task.context.signOutAfter = true;
   for (const Step step : kSteps) {
     if (result != ResultOk) break;
     result = step(env, task);
   }
   // A copy that stopped half-way is undone: the old build stays whole.
-  if (result != ResultOk && !lock.Busy()) {
-    RecoverUnfinishedCopy(InstallFolderPath(task.installFolder.string()),
-                          env.store.Values().keep_previous != 0);
+  if (result != ResultOk && task.context.copyBegun) {
+    RecoverUnfinishedCopy(env.store, task.installFolder);
   }
   task.result = result;
   if (result == ResultOk && HandsOverToUpdater(task.context)) return;

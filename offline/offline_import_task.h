@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "update/kept_build.h"
 #include "update/update_context.h"
 #include "update/update_environment.h"
 
@@ -11,11 +12,17 @@ namespace devbench {
 
 // One import of an offline package, run on the import dialog's worker thread.
 struct OfflineImportTask {
-  OfflineImportTask(std::filesystem::path package, std::filesystem::path install)
-      : packagePath(std::move(package)), installFolder(std::move(install)) {}
+  // `installPath` is the install_path text when the import started (UTF-8, as config.ini has it).
+  OfflineImportTask(std::filesystem::path package, std::string installPath)
+      : packagePath(std::move(package)),
+        installPath(std::move(installPath)),
+        installFolder(InstallFolderPath(this->installPath)) {}
 
   const std::filesystem::path packagePath;
-  const std::filesystem::path installFolder;  // install_path when the import started
+  const std::string installPath;
+  // The folder made from it as every step of an update makes it, so that a text the file system
+  // reads differently (a Unix-style folder on Windows) means the same folder to every step.
+  const std::filesystem::path installFolder;
   // What the import shares with an update: tempDir is the folder the package is unpacked into,
   // dataJson the package's manifest as read, developerId, sdkVersion, changelog and files come
   // from it, stepText is the latest step line and updateFailText the reason a failure shows.

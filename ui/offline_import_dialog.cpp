@@ -109,7 +109,7 @@ void CDlgImportOfflinePackage::OnStart() {
   ui_->txt_importing_tip->setText(ToQ(Tr("正在安装...")));
   ui_->tab_main->setCurrentIndex(kPageImporting);
   SetInputsEnabled(false);
-  task_ = std::make_unique<OfflineImportTask>(package, platform::PathFromUtf8(installFolder));
+  task_ = std::make_unique<OfflineImportTask>(package, installFolder);
   worker_.Start([this, task = task_.get()] {
     const UpdateEnvironment env{store_,
                                 account_,

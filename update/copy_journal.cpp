@@ -7,7 +7,10 @@
 #include "core/log.h"
 #include "core/translator.h"
 #include "platform/atomic_file.h"
+#include "platform/common/temp_files.h"
+#include "platform/path_text.h"
 #include "update/install.h"
+#include "update/installed_build_config.h"
 #include "update/kept_build.h"
 #include "update/manifest.h"
 #include "update/update_lock.h"
@@ -38,14 +41,36 @@ bool IsFile(const std::filesystem::path& path) {
   return std::filesystem::is_regular_file(path, ec);
 }
 
-// The digest of the manifest the copy step installs, as the journal names it; empty when the
-// journal cannot be read.
-std::string JournalManifestDigest(const std::filesystem::path& journal) {
-  std::ifstream in(journal, std::ios::binary);
+// What a copy step's journal says. A journal that cannot be read names no manifest, so the copy
+// is undone.
+struct Journal {
+  std::string manifestDigest;  // of the manifest the copy step installs
+  // What config.ini is to say once that manifest is stored (absent in older journals).
+  std::optional<InstalledBuildConfig> config;
+  bool repair = false;       // a repair's copy: stopped, it is dropped rather than undone
+  bool keepReplaced = true;  // whether the files it replaces become the kept build
+};
+
+Journal ReadJournal(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   Json::Value root;
-  if (!in || !ParseJson(text, root) || !root.isObject() || !root["manifest"].isString()) return {};
-  return root["manifest"].asString();
+  Journal journal;
+  if (!in || !ParseJson(text, root) || !root.isObject() || !root["manifest"].isString()) {
+    return journal;
+  }
+  journal.manifestDigest = root["manifest"].asString();
+  journal.config = ReadInstalledBuildConfig(root["config"]);
+  journal.repair = root["repair"].isBool() && root["repair"].asBool();
+  journal.keepReplaced = !root["keepReplaced"].isBool() || root["keepReplaced"].asBool();
+  return journal;
+}
+
+// A file of the installation by its relative name as a record keeps it (UTF-8, "/" between
+// folders).
+std::filesystem::path InstalledFile(const std::filesystem::path& installFolder,
+                                    const std::string& relative) {
+  return installFolder / platform::PathFromUtf8(relative);
 }
 
 // Moves a kept file back to where it was installed. A file that never left the installation (the
@@ -68,22 +93,55 @@ void RemoveAddedFile(const std::filesystem::path& target) {
   if (!std::filesystem::is_directory(target, ec)) std::filesystem::remove(target, ec);
 }
 
+// The journal goes before the kept build being made: a start that finds no journal knows the
+// copy step has nothing left to undo, and only clears what is left of that folder.
+void RemoveJournalThenIncoming(const std::filesystem::path& installFolder) {
+  std::error_code ec;
+  std::filesystem::remove(JournalFile(installFolder), ec);
+  if (ec) WriteLog(JournalFile(installFolder).string() + "删除失败", ec);
+  std::filesystem::remove_all(IncomingFolder(installFolder), ec);
+  if (ec) WriteLog(IncomingFolder(installFolder).string() + "删除失败", ec);
+}
+
+// A record that cannot be read with its folder still there is a damaged disk: what there is
+// stays for a person to look at. Without the folder the undo had finished but for the journal.
+void ForgetLostRecord(const std::filesystem::path& installFolder) {
+  std::error_code ec;
+  if (std::filesystem::exists(IncomingFolder(installFolder), ec)) {
+    WriteLog(IncomingFolder(installFolder).string() + "中的记录无法读取，上次中断的安装未能撤回");
+    return;
+  }
+  std::filesystem::remove(JournalFile(installFolder), ec);
+}
+
 void UndoCopy(const std::filesystem::path& installFolder) {
   const std::filesystem::path incoming = IncomingFolder(installFolder);
   const std::optional<KeptBuildRecord> record = ReadKeptRecord(incoming);
   if (!record) {
-    // Written before the journal, so only a damaged disk gets here: keep what there is.
-    WriteLog(incoming.string() + "中的记录无法读取，上次中断的安装未能撤回");
+    ForgetLostRecord(installFolder);
     return;
   }
-  for (const std::string& relative : record->added) RemoveAddedFile(installFolder / relative);
-  for (const std::string& relative : record->kept) {
-    ReturnKeptFile(KeptFilePath(incoming, relative), installFolder / relative);
+  for (const std::string& relative : record->added) {
+    RemoveAddedFile(InstalledFile(installFolder, relative));
   }
-  std::error_code ec;
-  std::filesystem::remove_all(incoming, ec);
-  std::filesystem::remove(JournalFile(installFolder), ec);
+  for (const std::string& relative : record->kept) {
+    ReturnKeptFile(KeptFilePath(incoming, relative), InstalledFile(installFolder, relative));
+  }
+  RemoveJournalThenIncoming(installFolder);
   WriteLog("上次中断的安装已撤回，已恢复版本" + record->sdkVersion);
+}
+
+// The files a copy step replaces become the kept build only when they are a build worth going
+// back to: not a repair's damaged files, not an installation with damaged files (they would be
+// kept damaged, and going back would fail), not the build that is installed again (the build kept
+// before is worth more).
+bool KeepsReplacedBuild(const UpdateContext& context, const ConfigValues& installed) {
+  if (context.repairsInstalledBuild) return false;
+  if (!context.damaged.empty()) {
+    WriteLog(FormatText("版本%s有损坏的文件，不作为上一版本保留", {installed.sdk_version}));
+    return false;
+  }
+  return installed.sdk_version != context.sdkVersion;
 }
 
 }  // namespace
@@ -93,7 +151,7 @@ ResultCode BeginKeepingCopy(const UpdateEnvironment& env, UpdateContext& context
                             const std::vector<const FileEntry*>& placed,
                             const std::vector<const FileEntry*>& removed) {
   const ConfigValues values = env.store.Values();
-  RecoverUnfinishedCopy(installFolder, values.keep_previous != 0);
+  RecoverUnfinishedCopy(env.store, installFolder);
 
   KeptBuildRecord record{values.sdk_version, values.developer_id, values.force_update, {}, {}};
   for (const FileEntry* entry : placed) {
@@ -116,11 +174,17 @@ ResultCode BeginKeepingCopy(const UpdateEnvironment& env, UpdateContext& context
   }
   Json::Value journal;
   journal["manifest"] = Md5Hex(context.dataJson);
+  journal["config"] = InstalledBuildConfigJson(InstalledBuildConfigOf(context));
+  journal["repair"] = context.repairsInstalledBuild;
+  journal["keepReplaced"] = KeepsReplacedBuild(context, values);
   if (!error)
     error = platform::WriteFileAtomically(incoming / kKeptRecordFileName, KeptRecordJson(record));
   if (!error)
     error = platform::WriteFileAtomically(JournalFile(installFolder), StyledJson(journal));
-  if (!error) return ResultOk;
+  if (!error) {
+    context.copyBegun = true;
+    return ResultOk;
+  }
 
   WriteLog(JournalFile(installFolder).string() + "写入失败", error);
   std::error_code ignored;
@@ -160,15 +224,18 @@ void FinishKeepingCopy(const std::filesystem::path& installFolder, bool keep) {
   const std::filesystem::path root = KeptBuildRoot(installFolder);
   const std::filesystem::path incoming = IncomingFolder(installFolder);
   const std::filesystem::path journal = JournalFile(installFolder);
+  const bool keepReplaced = ReadJournal(journal).keepReplaced;
   std::error_code ec;
+  bool keptIncoming = false;
   // Already made the kept build by a start that was ended before it removed the journal.
   if (std::filesystem::exists(incoming, ec)) {
     const std::optional<KeptBuildRecord> record = ReadKeptRecord(incoming);
-    const bool keepIncoming = keep && record && !record->sdkVersion.empty();
+    keptIncoming = keep && keepReplaced && record && !record->sdkVersion.empty();
+    // The new kept build replaces the one kept before; with keeping off every kept build goes.
     std::vector<std::filesystem::path> replaced;
-    for (const auto& item : std::filesystem::directory_iterator(root, ec)) {
-      if (item.path() != journal && !(keepIncoming && item.path() == incoming)) {
-        replaced.push_back(item.path());
+    if (keptIncoming || !keep) {
+      for (const auto& item : std::filesystem::directory_iterator(root, ec)) {
+        if (item.path() != journal && item.path() != incoming) replaced.push_back(item.path());
       }
     }
     for (const std::filesystem::path& item : replaced) {
@@ -176,40 +243,81 @@ void FinishKeepingCopy(const std::filesystem::path& installFolder, bool keep) {
       std::filesystem::remove_all(item, removeError);
       if (removeError) WriteLog(item.string() + "删除失败", removeError);
     }
-    if (keepIncoming) {
+    if (keptIncoming) {
       std::filesystem::rename(incoming, root / KeptFolderName(record->sdkVersion), ec);
       if (ec) WriteLog(incoming.string() + "保存为上一版本失败", ec);
     }
   }
-  std::filesystem::remove(journal, ec);
+  if (keptIncoming) {
+    std::filesystem::remove(journal, ec);
+  } else {
+    RemoveJournalThenIncoming(installFolder);
+  }
   if (!keep) std::filesystem::remove(root, ec);
 }
 
-void DropKeepingCopy(const std::filesystem::path& installFolder) {
-  std::error_code ec;
-  std::filesystem::remove_all(IncomingFolder(installFolder), ec);
-  if (ec) WriteLog(IncomingFolder(installFolder).string() + "删除失败", ec);
-  std::filesystem::remove(JournalFile(installFolder), ec);
+ResultCode StoreInstalledBuildConfig(const UpdateEnvironment& env, UpdateContext& context,
+                                     const std::filesystem::path& installFolder) {
+  const InstalledBuildConfig config = InstalledBuildConfigOf(context);
+  env.store.Modify([&](ConfigValues& v) { ApplyInstalledBuildConfig(config, v); });
+  if (const ResultCode r = SaveConfiguration(env, context); r != ResultOk) return r;
+  FinishKeepingCopy(installFolder, env.store.Values().keep_previous != 0);
+  return ResultOk;
 }
 
-bool RecoverUnfinishedCopy(const std::filesystem::path& installFolder, bool keep) {
-  const std::filesystem::path journal = JournalFile(installFolder);
-  std::error_code ec;
-  if (!std::filesystem::exists(journal, ec)) return false;
-  const std::string digest = JournalManifestDigest(journal);
-  if (!digest.empty() && digest == FileMd5Hex(installFolder / kManifestFileName)) {
-    FinishKeepingCopy(installFolder, keep);
-    WriteLog("上次的安装已完成，保留的上一版本已更新");
-  } else {
-    UndoCopy(installFolder);
+void DropKeepingCopy(const std::filesystem::path& installFolder) {
+  if (const std::optional<KeptBuildRecord> record = ReadKeptRecord(IncomingFolder(installFolder))) {
+    std::error_code ec;
+    for (const auto* list : {&record->kept, &record->added}) {
+      for (const std::string& relative : *list) {
+        std::filesystem::remove(StagedInstallPath(InstalledFile(installFolder, relative)), ec);
+      }
+    }
   }
+  RemoveJournalThenIncoming(installFolder);
+}
+
+bool RecoverUnfinishedCopy(CConfigStore& store, const std::filesystem::path& installFolder) {
+  const std::filesystem::path journalFile = JournalFile(installFolder);
+  // A writer killed before its rename left its temporary file: the manifest's in the
+  // installation, the journal's beside it.
+  platform::RemoveStaleTemporaries(installFolder / kManifestFileName);
+  platform::RemoveStaleTemporaries(journalFile);
+  std::error_code ec;
+  if (!std::filesystem::exists(journalFile, ec)) {
+    // What an undo killed after its journal went left of the kept build being made.
+    std::filesystem::remove_all(IncomingFolder(installFolder), ec);
+    return false;
+  }
+  const Journal journal = ReadJournal(journalFile);
+  if (journal.repair) {
+    DropKeepingCopy(installFolder);
+    WriteLog("上次中断的修复已结束，保留的上一版本未变");
+    return true;
+  }
+  if (journal.manifestDigest.empty() ||
+      journal.manifestDigest != FileMd5Hex(installFolder / kManifestFileName)) {
+    UndoCopy(installFolder);
+    return true;
+  }
+  // The new manifest is stored: the copy step had finished but for config.ini and the kept build.
+  if (journal.config) {
+    store.Modify([&](ConfigValues& v) { ApplyInstalledBuildConfig(*journal.config, v); });
+    if (const std::error_code error = store.Save()) {
+      // The journal stays, and the next start stores it again.
+      WriteLog(store.ConfigFile().string() + "写入失败，上次的安装将在下次启动时完成", error);
+      return true;
+    }
+  }
+  FinishKeepingCopy(installFolder, store.Values().keep_previous != 0);
+  WriteLog("上次的安装已完成，保留的上一版本已更新");
   return true;
 }
 
 void UndoFailedCopy(const UpdateEnvironment& env) {
   const ConfigValues values = env.store.Values();
   if (values.install_path.empty()) return;
-  RecoverUnfinishedCopy(InstallFolderPath(values.install_path), values.keep_previous != 0);
+  RecoverUnfinishedCopy(env.store, InstallFolderPath(values.install_path));
 }
 
 void RecoverInstallationAtStart(CConfigStore& store) {
@@ -221,12 +329,13 @@ void RecoverInstallationAtStart(CConfigStore& store) {
   // update lock.
   std::error_code ec;
   if (!std::filesystem::exists(JournalFile(installFolder), ec) &&
+      !std::filesystem::exists(IncomingFolder(installFolder), ec) &&
       (keep || !std::filesystem::exists(KeptBuildRoot(installFolder), ec))) {
     return;
   }
   const UpdateLock lock(DefaultDownloadFolder());
   if (lock.Busy()) return;
-  RecoverUnfinishedCopy(installFolder, keep);
+  RecoverUnfinishedCopy(store, installFolder);
   if (!keep) std::filesystem::remove_all(KeptBuildRoot(installFolder), ec);
 }
 

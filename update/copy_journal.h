@@ -34,19 +34,30 @@ std::error_code PlaceKeepingOld(const std::filesystem::path& installFolder,
 std::error_code RemoveKeepingOld(const std::filesystem::path& installFolder,
                                  const std::filesystem::path& target);
 
-// Once the new installed manifest is stored: the kept build just made replaces the one kept
-// before (with `keep` off, or after a first installation, every kept build goes) and the journal
-// is removed. Failures are logged: the update itself has succeeded.
+// Once the new installed manifest and config.ini are stored: the kept build just made replaces the
+// one kept before (with `keep` off, or after a first installation, every kept build goes) and the
+// journal is removed. Where the replaced files are no build worth keeping (see BeginKeepingCopy's
+// journal), they go and the build kept before stays. Failures are logged: the update itself has
+// succeeded.
 void FinishKeepingCopy(const std::filesystem::path& installFolder, bool keep);
 
+// Once the new installed manifest is stored: config.ini takes the build's version, developer and
+// what else the copy step stores (see installed_build_config.h), then FinishKeepingCopy. When
+// config.ini cannot be saved the failure text is in the context and the journal stays, so that the
+// next start stores it.
+ResultCode StoreInstalledBuildConfig(const UpdateEnvironment& env, UpdateContext& context,
+                                     const std::filesystem::path& installFolder);
+
 // After a repair's copy: the damaged files it replaced are no build worth keeping, so the kept
-// build being made and the journal go, and the build kept before stays.
+// build being made, whatever it staged, and the journal go, and the build kept before stays.
 void DropKeepingCopy(const std::filesystem::path& installFolder);
 
-// A copy step that never finished: when its manifest was stored already it is finished, otherwise
-// undone (kept files return, added and half-copied ones go), with one log line. False when there
-// was nothing to do. The caller holds the update lock.
-bool RecoverUnfinishedCopy(const std::filesystem::path& installFolder, bool keep);
+// A copy step that never finished. A repair's is dropped as above (each file it placed is a good
+// copy). Otherwise, when its manifest was stored already, the configuration the journal carries
+// is stored in `store` and the copy finished; else it is undone (kept files return, added and
+// half-copied ones go). One log line. A manifest's temporary file left by a killed writer goes
+// too. False when there was nothing to do. The caller holds the update lock.
+bool RecoverUnfinishedCopy(CConfigStore& store, const std::filesystem::path& installFolder);
 
 // After a failed update, import or rollback: the recovery above for the configured installation,
 // which undoes a copy step that stopped half-way.

@@ -139,13 +139,7 @@ ResultCode SaveLocalManifest(const UpdateEnvironment& env, UpdateContext& contex
     WriteLog("文件json保存至本地失败", error);
     return Fail(context, ResultFileCreateFailed, "保存文件组织描述至本地失败");
   }
-  FinishKeepingCopy(InstallFolderPath(installFolder), env.store.Values().keep_previous != 0);
-  env.store.Modify([&](ConfigValues& v) {
-    v.force_update = 0;
-    v.sdk_version = context.sdkVersion;
-    v.developer_id = context.developerId;
-  });
-  return SaveConfiguration(env, context);
+  return StoreInstalledBuildConfig(env, context, InstallFolderPath(installFolder));
 }
 
 ResultCode ForgetUninstalledSelf(const UpdateEnvironment& env, UpdateContext& context,

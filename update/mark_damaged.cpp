@@ -57,6 +57,7 @@ ResultCode MarkDamagedFiles(const UpdateEnvironment&, UpdateContext& context) {
 }
 
 ResultCode KeepOnlyDamagedFiles(const UpdateEnvironment& env, UpdateContext& context) {
+  context.repairsInstalledBuild = true;
   MarkDamagedFiles(env, context);
   const std::unordered_set<std::string> damaged = DamagedKeys(context);
   for (FileEntry& entry : context.files) {

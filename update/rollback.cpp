@@ -37,6 +37,7 @@ ResultCode TakeKeptBuild(const UpdateEnvironment& env, UpdateContext& context,
   }
   context.sdkVersion = kept->record.sdkVersion;
   context.developerId = kept->record.developerId;
+  context.forceUpdateAfter = kept->record.forceUpdate;
   context.tempDir = kept->folder / "files";
   return ResultOk;
 }
@@ -76,11 +77,9 @@ ResultCode RunSteps(const UpdateEnvironment& env, UpdateContext& context) {
   ResultCode result = CopyIntoInstallation(env, context);
   if (result == ResultOk) result = SaveLocalManifest(env, context);
   if (result != ResultOk) {
-    UndoFailedCopy(env);
+    if (context.copyBegun) UndoFailedCopy(env);
     return result;
   }
-  env.store.Modify([&](ConfigValues& v) { v.force_update = kept->record.forceUpdate; });
-  if (ResultCode r = SaveConfiguration(env, context); r != ResultOk) return r;
   return RunMarkedFiles(env, context);
 }
 

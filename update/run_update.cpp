@@ -45,8 +45,9 @@ ResultCode RunUpdateSteps(const UpdateEnvironment& env, UpdateContext& context,
     if (!step.cancellableAfter && env.installing) env.installing->store(true);
     const ResultCode result = step.run(env, context);
     if (step.resultCounts && result != ResultOk) {
-      // A copy that stopped half-way is undone: the old build stays whole.
-      UndoFailedCopy(env);
+      // A copy that stopped half-way is undone: the old build stays whole. Only this run's copy:
+      // a preview holds no lock, and another process's copy may be under way.
+      if (context.copyBegun) UndoFailedCopy(env);
       return result;
     }
     if (step.cancellableAfter && env.Cancelled()) return CancelledUpdate(context);

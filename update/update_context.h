@@ -69,6 +69,15 @@ struct UpdateContext {
   // Installed files a verification found damaged: a repair fetches them whatever the comparison
   // of the manifests says.
   std::vector<std::filesystem::path> damaged;
+  // What a finished copy step stores in config.ini besides the version and the developer: a
+  // rollback brings back the kept build's force_update, an offline import signs the developer out.
+  std::int32_t forceUpdateAfter = 0;
+  bool signOutAfter = false;
+  // The copy step puts good copies of damaged files in place: the files it replaces are no build
+  // worth keeping, and a copy stopped half-way is not undone (each placed file is a good one).
+  bool repairsInstalledBuild = false;
+  // Set once this run's copy step has begun; only then may a failure undo a copy.
+  bool copyBegun = false;
 };
 
 }  // namespace devbench

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "offline/import_manifest.h"
+#include "platform/path_text.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/update_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -14,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fuzz::UpdateFixture& fixture = fuzz::UpdateFixture::Instance();
   test::WriteFileBytes(fixture.DownloadFolder() / kManifestFileName,
                        std::string(reinterpret_cast<const char*>(data), size));
-  OfflineImportTask task(fixture.DownloadFolder() / "package.zip", fixture.InstallFolder());
+  OfflineImportTask task(fixture.DownloadFolder() / "package.zip",
+                         platform::PathToUtf8(fixture.InstallFolder()));
   task.context.tempDir = fixture.DownloadFolder();
   if (ReadPackageManifest(fixture.Env(), task) != ResultOk) return 0;
   for (const FileEntry& entry : task.context.files) {

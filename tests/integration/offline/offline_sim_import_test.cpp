@@ -9,6 +9,7 @@
 #include "account/sign_in.h"
 #include "offline/offline_download_task.h"
 #include "offline/offline_import_task.h"
+#include "platform/path_text.h"
 #include "tests/support/account_fixture.h"
 #include "tests/support/recording_program.h"
 #include "update/update_environment.h"
@@ -64,7 +65,7 @@ TEST_F(SimPackageImportTest, DownloadedPackageInstallsAndHandsOverToTheUpdater) 
   const UpdateEnvironment env{
       store_, account_,           window, &frame_, nullptr, dir_ / "temp" / "tarnvale",
       {},     [&] { ++released; }};
-  OfflineImportTask task(package, install_);
+  OfflineImportTask task(package, platform::PathToUtf8(install_));
   RunOfflineImport(env, task);
   ASSERT_EQ(task.result, ResultOk) << task.context.updateFailText;
 

@@ -183,13 +183,17 @@ TEST_F(RollbackTest, AKilledCopyIsUndoneAtTheNextStart) {
 
   for (const auto& [name, step] : stages) {
     const std::filesystem::path install = snapshots[name];
-    EXPECT_EQ(RecoverUnfinishedCopy(install, true), name != "before-the-journal") << name;
+    CConfigStore store(install.parent_path() / "config.ini");
+    EXPECT_EQ(RecoverUnfinishedCopy(store, install), name != "before-the-journal") << name;
     EXPECT_EQ(ReadTree(install), oldTree_) << name;
     EXPECT_FALSE(FindKeptBuild(install)) << name << ": nothing was kept before this update";
-    EXPECT_FALSE(RecoverUnfinishedCopy(install, true)) << name << ": the journal is gone";
+    EXPECT_FALSE(RecoverUnfinishedCopy(store, install)) << name << ": the journal is gone";
   }
-  EXPECT_TRUE(RecoverUnfinishedCopy(stored / "install", true));
+  // The configuration the update stores with its manifest is stored by the recovery too.
+  CConfigStore storedConfig(stored / "config.ini");
+  EXPECT_TRUE(RecoverUnfinishedCopy(storedConfig, stored / "install"));
   EXPECT_EQ(ReadTree(stored / "install"), newTree_);
+  EXPECT_EQ(CConfigStore(stored / "config.ini").Values().sdk_version, context.sdkVersion);
   ASSERT_TRUE(FindKeptBuild(stored / "install"));
   EXPECT_EQ(FindKeptBuild(stored / "install")->record.sdkVersion, "2.0.0.0");
 }
@@ -203,7 +207,8 @@ TEST_F(RollbackTest, AKilledRollbackIsUndoneAtTheNextStart) {
   ASSERT_EQ(Rollback(context), ResultOk) << context.updateFailText;
   ASSERT_FALSE(killed.empty());
 
-  EXPECT_TRUE(RecoverUnfinishedCopy(killed, true));
+  CConfigStore store(killed.parent_path() / "config.ini");
+  EXPECT_TRUE(RecoverUnfinishedCopy(store, killed));
   EXPECT_EQ(ReadTree(killed), newTree_);
   ASSERT_TRUE(FindKeptBuild(killed));
   EXPECT_EQ(FindKeptBuild(killed)->record.sdkVersion, "2.0.0.0") << "still there to go back to";

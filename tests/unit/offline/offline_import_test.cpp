@@ -90,7 +90,8 @@ class OfflineImportTest : public ::testing::Test {
   }
 
   ResultCode Run() {
-    task_ = std::make_unique<OfflineImportTask>(package_, install_);
+    task_ = std::make_unique<OfflineImportTask>(
+        package_, installPath_.empty() ? platform::PathToUtf8(install_) : installPath_);
     RunOfflineImport(env_, *task_);
     return task_->result;
   }
@@ -154,6 +155,7 @@ class OfflineImportTest : public ::testing::Test {
   UpdateEnvironment env_;
   const fs::path install_ = dir_ / "install" / "sdk";
   const fs::path package_ = dir_ / "Kavrin SDK 2.0.0.1.zip";
+  std::string installPath_;  // install_path as the import is given it, when not install_'s text
   ConfigValues before_;
   std::unique_ptr<OfflineImportTask> task_;
 };
@@ -432,6 +434,17 @@ TEST_F(OfflineImportTest, TheReplacedBuildIsKeptBesideTheInstallation) {
   EXPECT_EQ(kept->folder, dir_ / "install" / ".devbench-previous" / "2.0.0.0");
   EXPECT_EQ(test::ReadFileBytes(kept->folder / "files" / "readme.txt"), "old readme");
   EXPECT_EQ(kept->record.developerId, before_.developer_id);
+}
+
+// A folder typed with "/" and a trailing one (on Windows too, where Wine's file functions refuse
+// some steps such a name) is the same installation to every step, and config.ini keeps the text.
+TEST_F(OfflineImportTest, AFolderWrittenWithSlashesIsTheSameFolderToEveryStep) {
+  installPath_ = platform::PathToUtf8(install_.generic_u8string()) + "/";
+  ASSERT_EQ(Import(PackageSpec()), ResultOk) << task_->context.updateFailText;
+  EXPECT_EQ(test::ReadFileBytes(install_ / "all_file_json.json"),
+            StyledJson(PackageSpec().manifest));
+  EXPECT_TRUE(FindKeptBuild(install_));
+  EXPECT_EQ(CConfigStore(dir_ / "config.ini").Values().install_path, installPath_);
 }
 
 TEST_F(OfflineImportTest, LateFailuresKeepTheConfiguration) {
