@@ -69,6 +69,8 @@ struct UpdateContext {
   // Installed files a verification found damaged: a repair fetches them whatever the comparison
   // of the manifests says.
   std::vector<std::filesystem::path> damaged;
+  // Windows programs (uninstaller, marked files, setup) not run because Wine is not installed.
+  int programsNotRun = 0;
 };
 
 }  // namespace devbench
