@@ -147,7 +147,11 @@ std::error_code CMainFrameWork::RegisterOpenToolHotKey() {
 }
 
 void CMainFrameWork::StartRuntimeUpdater() {
-  platform::StartProgram(platform::ExecutablePath().parent_path() / "vqclient_updater.exe", "");
+  const std::filesystem::path updater =
+      platform::ExecutablePath().parent_path() / "vqclient_updater.exe";
+  if (platform::StartTool(updater, "") == platform::ToolStart::kNeedsWine) {
+    WriteLog(FormatText(Tr("%s是Windows程序，未安装Wine，未运行"), {updater.string()}));
+  }
 }
 
 void CMainFrameWork::RestartElevated(const std::string& params) {

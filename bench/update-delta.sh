@@ -10,9 +10,10 @@ source "$(dirname "$0")/lib/sim_session.sh"
 
 catalog="$work/catalog"
 "$BUILD_DIR/bin/devbench-vendor-sim" generate --files 2000 --bytes 450000000 --out "$catalog" >/dev/null
-# An installed build must carry its uninstaller; this one does nothing.
-printf '#!/bin/sh\nexit 0\n' >"$catalog/versions/2.0.0.0/common/uninstall.exe"
-chmod +x "$catalog/versions/2.0.0.0/common/uninstall.exe"
+# An installed build must carry its uninstaller: a Windows program, as the vendor's is, which only
+# ends; the demo catalog's is one. Where Wine is missing the update logs it as not run.
+"$BUILD_DIR/bin/devbench-vendor-sim" demo --out "$work/demo" >/dev/null
+cp "$work/demo/versions/2.0.0.0/common/uninstall.exe" "$catalog/versions/2.0.0.0/common/uninstall.exe"
 cp -r "$catalog/versions/2.0.0.0" "$catalog/versions/2.0.0.1"
 changed=$(cd "$catalog/versions/2.0.0.1/common" && find data -type f | sort | awk 'NR % 100 == 7')
 while read -r rel; do

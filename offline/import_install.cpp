@@ -3,11 +3,11 @@
 #include "core/log.h"
 #include "core/translator.h"
 #include "platform/atomic_file.h"
-#include "platform/process.h"
 #include "update/copy_journal.h"
 #include "update/install.h"
 #include "update/kept_build.h"
 #include "update/manifest.h"
+#include "update/sdk_program.h"
 #include "util/ascii_case.h"
 #include "util/folders.h"
 #include "util/vq_install.h"
@@ -86,8 +86,9 @@ ResultCode RunPackagePrograms(const UpdateEnvironment& env, OfflineImportTask& t
     if (ContainsIgnoringCase(entry.installPath.generic_string(), "/tool/devbench/setup.exe")) {
       params = "/DeveloperID=" + context.developerId;
     }
-    platform::RunProgramAndWait(entry.installPath, params);
+    RunSdkProgram(env, context, entry.installPath, params);
   }
+  ReportProgramsNotRun(env, context);
   return ResultOk;
 }
 

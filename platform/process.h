@@ -13,9 +13,11 @@ namespace devbench::platform {
 // files an update runs); the others are shown. No handle of ours is inherited.
 //
 // Linux: the parameter text is split at blanks (spaces, tabs) into arguments, as the programs we
-// start expect; quotes mean nothing there. A program without its run bit, or a script without a
-// "#!" line, is run with /bin/sh. The child inherits no file descriptor beyond 0-2 (so no lock of
-// ours), no blocked signals and no ignored ones.
+// start expect; quotes mean nothing there. A Windows program (a PE file, "MZ" at its start), as
+// the SDK's are, runs through Wine ("wine" found along PATH) where Wine is installed, and is not
+// started where it is not; it is never handed to the shell. A program without its run bit, or a
+// script without a "#!" line, is run with /bin/sh. The child inherits no file descriptor beyond
+// 0-2 (so no lock of ours), no blocked signals and no ignored ones.
 
 // Starts a program and does not wait for it (on Linux in a session of its own, and a background
 // thread collects its exit status, so it leaves no zombie). False when it could not be started.
@@ -24,9 +26,8 @@ bool StartProgram(const std::filesystem::path& program, const std::string& param
 // How starting a tool went.
 enum class ToolStart { kStarted, kFailed, kNeedsWine };
 
-// Starts a tool as StartProgram does. A Windows program (a PE file, "MZ" at its start) cannot run
-// here by itself: it is started through Wine ("wine" found along PATH) where Wine is installed,
-// and kNeedsWine says that it is not. On Windows every program starts as it is.
+// Starts a tool as StartProgram does; kNeedsWine when it is a Windows program and Wine is not
+// installed. On Windows every program starts as it is.
 ToolStart StartTool(const std::filesystem::path& program, const std::string& params);
 
 // Starts a program and waits for its end. Its exit status, or nullopt when it could not be
@@ -41,9 +42,11 @@ struct ProgramWait {
     Exited,      // it ended with `exitCode`
     NoStatus,    // it ended without an exit status (killed)
     Abandoned,   // we stopped waiting; it goes on running on its own
+    NeedsWine,   // a Windows program, and Wine is not installed: it was not started
   };
   End end = End::NotStarted;
   int exitCode = 0;
+  bool throughWine = false;  // a Windows program that ran through Wine
 };
 
 // Starts a program apart from our terminal (Ctrl+C there does not reach it) and waits for its

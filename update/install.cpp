@@ -6,9 +6,11 @@
 #include "core/translator.h"
 #include "platform/installed_file.h"
 #include "platform/process.h"
+#include "platform/self_replacement.h"
 #include "update/copy_journal.h"
 #include "update/kept_build.h"
 #include "update/manifest.h"
+#include "update/sdk_program.h"
 #include "util/ascii_case.h"
 #include "util/folders.h"
 
@@ -45,39 +47,12 @@ ResultCode InstallEntry(const UpdateEnvironment& env, UpdateContext& context,
   return ResultCopyFailed;
 }
 
-// Runs a program the update waits for. A second Ctrl+C at the terminal stops the wait: the
-// program goes on running, and the user hears so. The update does not judge the programs by
-// their exit status (they clean up or set up what they can), but the log keeps it.
-void RunAndWait(const UpdateEnvironment& env, UpdateContext& context,
-                const std::filesystem::path& program, const std::string& params) {
-  const platform::ProgramWait wait =
-      platform::RunProgramUnlessAbandoned(program, params, env.abandonWait);
-  switch (wait.end) {
-    case platform::ProgramWait::End::Abandoned: {
-      std::string text = FormatText(Tr("不再等待%s，它仍在运行"), {program.string()});
-      WriteLog(text);
-      SendStepText(env, context, std::move(text));
-      return;
-    }
-    case platform::ProgramWait::End::Exited:
-      if (wait.exitCode != 0) {
-        WriteLog(
-            FormatText(Tr("%s结束，退出码%s"), {program.string(), std::to_string(wait.exitCode)}));
-      }
-      return;
-    case platform::ProgramWait::End::NoStatus:
-      WriteLog(FormatText(Tr("%s未正常结束"), {program.string()}));
-      return;
-    case platform::ProgramWait::End::NotStarted:
-      return;  // as if it were not there
-  }
-}
-
 }  // namespace
 
-// The program's own folder is replaced by the updater, never under the running program.
+// Where the program's own folder is replaced by the updater, never under the running program.
 bool LeftToUpdater(const FileEntry& entry) {
-  return ContainsIgnoringCase(ForwardSlashes(entry.path), "tool/devbench");
+  return platform::ReplacedThroughUpdater() &&
+         ContainsIgnoringCase(ForwardSlashes(entry.path), "tool/devbench");
 }
 
 std::filesystem::path StagedInstallPath(const std::filesystem::path& target) {
@@ -123,7 +98,7 @@ ResultCode RemoveOldVersion(const UpdateEnvironment& env, UpdateContext& context
         FormatText(Tr("旧版本的%s文件丢失，无法执行清理操作"), {uninstaller.string()});
     return ResultUninstallerMissing;
   }
-  RunAndWait(env, context, uninstaller, "/S  /tarnvale_kill_process");
+  RunSdkProgram(env, context, uninstaller, "/S  /tarnvale_kill_process");
   return ResultOk;
 }
 
@@ -177,13 +152,14 @@ ResultCode RunMarkedFiles(const UpdateEnvironment& env, UpdateContext& context) 
   for (const FileEntry& entry : context.files) {
     if (!entry.op || IsSetupProgram(entry.tempPath)) continue;
     SendStepText(env, context, FormatText(Tr("正在执行文件%s..."), {entry.name}));
-    RunAndWait(env, context, entry.installPath, "");
+    RunSdkProgram(env, context, entry.installPath, "");
   }
   const std::filesystem::path setup = SetupProgramPath(env, context);
   std::error_code ec;
   if (std::filesystem::exists(setup, ec)) {
-    RunAndWait(env, context, setup, "/DeveloperID=" + context.developerId);
+    RunSdkProgram(env, context, setup, "/DeveloperID=" + context.developerId);
   }
+  ReportProgramsNotRun(env, context);
   return ResultOk;
 }
 

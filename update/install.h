@@ -24,7 +24,8 @@ std::filesystem::path StagedInstallPath(const std::filesystem::path& target);
 ResultCode FlushInstalledFiles(UpdateContext& context,
                                const std::vector<std::filesystem::path>& copied);
 
-// True for a file of this program's own folder: the updater puts it in place, never the copy step.
+// True for a file of this program's own folder where the updater puts it in place, never the copy
+// step (platform::ReplacedThroughUpdater); elsewhere false for every file.
 bool LeftToUpdater(const FileEntry& entry);
 
 // Runs the installed version's uninstaller and waits for it; a first installation has none.
@@ -32,7 +33,8 @@ ResultCode RemoveOldVersion(const UpdateEnvironment& env, UpdateContext& context
 
 // Places every new or changed file into the installation folder and deletes files the new
 // build no longer has, keeping what it replaces or removes (see copy_journal.h); a failure undoes
-// the step. This program's own folder and executable are left to the updater.
+// the step. This program's own folder and executable are left to the updater where it replaces
+// them.
 ResultCode CopyIntoInstallation(const UpdateEnvironment& env, UpdateContext& context);
 
 // Whether a file fetched to `tempPath` is the SDK setup, which runs last and with the developer
@@ -41,11 +43,12 @@ bool IsSetupProgram(const std::filesystem::path& tempPath);
 // The SDK setup an update runs: the one it fetched, else the installed one.
 std::filesystem::path SetupProgramPath(const UpdateEnvironment& env, const UpdateContext& context);
 
-// Runs the files marked for execution, then the SDK setup with the developer identifier.
+// Runs the files marked for execution, then the SDK setup with the developer identifier, and says
+// how many of them were not run for want of Wine.
 ResultCode RunMarkedFiles(const UpdateEnvironment& env, UpdateContext& context);
 
-// When this program's executable changed: hands over to the updater and asks the frame to end
-// the program.
+// When this program's executable changed where the updater replaces it: hands over to the
+// updater and asks the frame to end the program.
 ResultCode SelfUpdate(const UpdateEnvironment& env, UpdateContext& context);
 
 }  // namespace devbench

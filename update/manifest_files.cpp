@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "platform/path_equality.h"
+#include "platform/self_replacement.h"
 #include "update/entry_path.h"
 #include "util/ascii_case.h"
 
@@ -34,7 +35,9 @@ std::optional<std::vector<FileEntry>> ReadManifestFiles(const Json::Value& manif
   return entries;
 }
 
-bool IsSelfExecutable(const std::string& name) { return EqualsIgnoringCase(name, "devbench.exe"); }
+bool IsSelfExecutable(const std::string& name) {
+  return platform::ReplacedThroughUpdater() && EqualsIgnoringCase(name, "devbench.exe");
+}
 
 const FileEntry* ComposeEntryPaths(std::vector<FileEntry>& entries,
                                    const std::filesystem::path& installFolder,

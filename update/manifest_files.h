@@ -16,7 +16,9 @@ namespace devbench {
 // cannot be read as text.
 std::optional<std::vector<FileEntry>> ReadManifestFiles(const Json::Value& manifest);
 
-// True when the name is this program's own executable, whatever its letter case.
+// True when the name is this program's own executable, whatever its letter case, on a system where
+// the updater replaces it (platform::ReplacedThroughUpdater); elsewhere the file is the SDK's like
+// any other.
 bool IsSelfExecutable(const std::string& name);
 
 // Composes installPath under `installFolder` and, when `tempFolder` is not empty, tempPath for

@@ -4,6 +4,7 @@
 
 #include "core/translator.h"
 #include "platform/path_equality.h"
+#include "platform/self_replacement.h"
 #include "update/difference.h"
 #include "update/digest_match.h"
 #include "update/download.h"
@@ -34,7 +35,8 @@ constexpr UpdateStep kFetchDamaged[] = {
 constexpr std::size_t kManifestSteps = 2;
 
 // Every damaged file that was to be placed must now have its digest; the copy leaves this
-// program's own folder alone, and files below a linked folder were never to be placed.
+// program's own folder alone where the updater replaces it, and files below a linked folder were
+// never to be placed.
 ResultCode CheckRepaired(RepairTask& task) {
   UpdateContext& context = task.context;
   task.left = task.verified.behindLinks;
@@ -49,9 +51,11 @@ ResultCode CheckRepaired(RepairTask& task) {
   if (task.left.empty()) return ResultOk;
   std::string files;
   for (const std::string& file : task.left) files += (files.empty() ? "" : ", ") + file;
-  context.updateFailText =
-      FormatText(Tr("%s个文件未能修复（本程序自己的文件夹只由更新程序替换，不经符号链接写入）：%s"),
-                 {std::to_string(task.left.size()), files});
+  const std::string text =
+      platform::ReplacedThroughUpdater()
+          ? Tr("%s个文件未能修复（本程序自己的文件夹只由更新程序替换，不经符号链接写入）：%s")
+          : Tr("%s个文件未能修复（不经符号链接写入）：%s");
+  context.updateFailText = FormatText(text, {std::to_string(task.left.size()), files});
   return ResultInstallationDamaged;
 }
 

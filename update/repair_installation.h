@@ -20,7 +20,7 @@ struct RepairTask {
   VerifyOutcome verified;
   bool otherBuild = false;  // the service offers another build and no update was allowed
   // Damaged files ("path/name") still not in order once everything was copied: those in this
-  // program's own folder, which only the updater replaces, and those below a linked folder.
+  // program's own folder where only the updater replaces it, and those below a linked folder.
   std::vector<std::string> left;
 };
 

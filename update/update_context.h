@@ -78,6 +78,8 @@ struct UpdateContext {
   bool repairsInstalledBuild = false;
   // Set once this run's copy step has begun; only then may a failure undo a copy.
   bool copyBegun = false;
+  // Windows programs (uninstaller, marked files, setup) not run because Wine is not installed.
+  int programsNotRun = 0;
 };
 
 }  // namespace devbench

@@ -82,27 +82,6 @@ class SpawnSettings {
   posix_spawnattr_t attributes_;
 };
 
-// Starts `program` with the words of `params`. A file without its run bit, or one the kernel
-// cannot execute (a script without "#!"), is handed to /bin/sh, as the shell would do.
-pid_t SpawnProgram(const std::filesystem::path& program, const std::string& params,
-                   bool new_session) {
-  struct stat info {};
-  if (stat(program.c_str(), &info) != 0) return -1;
-  if (!S_ISREG(info.st_mode)) {
-    errno = EACCES;
-    return -1;
-  }
-  std::vector<std::string> args = SplitAtBlanks(params);
-  args.insert(args.begin(), program.string());
-  const SpawnSettings settings(new_session);
-  if (faccessat(AT_FDCWD, program.c_str(), X_OK, AT_EACCESS) == 0) {
-    const pid_t pid = settings.Spawn(args, false);
-    if (pid >= 0 || errno != ENOEXEC) return pid;
-  }
-  args.insert(args.begin(), "/bin/sh");
-  return settings.Spawn(args, false);
-}
-
 std::optional<int> WaitForExit(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
@@ -142,42 +121,44 @@ std::optional<std::filesystem::path> FindOnPath(const std::string& name) {
   return std::nullopt;
 }
 
-}  // namespace
+// A started child, or why there is none.
+struct Spawned {
+  pid_t pid = -1;  // -1 with errno set when it was not started
+  bool throughWine = false;
+  bool needsWine = false;  // a Windows program, and no Wine to run it
+};
 
-bool StartProgram(const std::filesystem::path& program, const std::string& params) {
-  // Its own session, so that it outlives us and a terminal's Ctrl+C aimed at us spares it.
-  const pid_t pid = SpawnProgram(program, params, true);
-  if (pid < 0) return false;
-  ReapInBackground(pid);
-  return true;
-}
-
-ToolStart StartTool(const std::filesystem::path& program, const std::string& params) {
-  if (!IsWindowsProgram(program)) {
-    return StartProgram(program, params) ? ToolStart::kStarted : ToolStart::kFailed;
+// Starts `program` with the words of `params`. A Windows program goes to Wine, or nowhere: the
+// shell would only complain about its first line ("MZ...: not found"). A file without its run
+// bit, or one the kernel cannot execute (a script without "#!"), is handed to /bin/sh, as the
+// shell would do.
+Spawned SpawnProgram(const std::filesystem::path& program, const std::string& params,
+                     bool new_session) {
+  struct stat info {};
+  if (stat(program.c_str(), &info) != 0) return {};
+  if (!S_ISREG(info.st_mode)) {
+    errno = EACCES;
+    return {};
   }
-  const std::optional<std::filesystem::path> wine = FindOnPath("wine");
-  if (!wine) return ToolStart::kNeedsWine;
   std::vector<std::string> args = SplitAtBlanks(params);
-  args.insert(args.begin(), {wine->string(), program.string()});
-  const pid_t pid = SpawnSettings(true).Spawn(args, false);
-  if (pid < 0) return ToolStart::kFailed;
-  ReapInBackground(pid);
-  return ToolStart::kStarted;
+  args.insert(args.begin(), program.string());
+  const SpawnSettings settings(new_session);
+  if (IsWindowsProgram(program)) {
+    const std::optional<std::filesystem::path> wine = FindOnPath("wine");
+    if (!wine) return {.needsWine = true};
+    args.insert(args.begin(), wine->string());
+    return {.pid = settings.Spawn(args, false), .throughWine = true};
+  }
+  if (faccessat(AT_FDCWD, program.c_str(), X_OK, AT_EACCESS) == 0) {
+    const pid_t pid = settings.Spawn(args, false);
+    if (pid >= 0 || errno != ENOEXEC) return {.pid = pid};
+  }
+  args.insert(args.begin(), "/bin/sh");
+  return {.pid = settings.Spawn(args, false)};
 }
 
-std::optional<int> RunProgramAndWait(const std::filesystem::path& program,
-                                     const std::string& params) {
-  const pid_t pid = SpawnProgram(program, params, false);
-  if (pid < 0) return std::nullopt;
-  return WaitForExit(pid);
-}
-
-ProgramWait RunProgramUnlessAbandoned(const std::filesystem::path& program,
-                                      const std::string& params, const std::atomic<bool>* abandon) {
-  // Its own session: the terminal's Ctrl+C goes to our process group, not to it.
-  const pid_t pid = SpawnProgram(program, params, true);
-  if (pid < 0) return {};
+// Waits for `pid`, looking at `abandon` a few times a second.
+ProgramWait WaitUnlessAbandoned(pid_t pid, const std::atomic<bool>* abandon) {
   // A short program ends within the first few looks; a long one is looked at ten times a second.
   auto pause = std::chrono::milliseconds(1);
   int status = 0;
@@ -185,13 +166,46 @@ ProgramWait RunProgramUnlessAbandoned(const std::filesystem::path& program,
   while ((ended = waitpid(pid, &status, WNOHANG)) == 0 || (ended < 0 && errno == EINTR)) {
     if (abandon && abandon->load()) {
       ReapInBackground(pid);
-      return {ProgramWait::End::Abandoned, 0};
+      return {.end = ProgramWait::End::Abandoned};
     }
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, std::chrono::milliseconds(100));
   }
-  if (ended < 0 || !WIFEXITED(status)) return {ProgramWait::End::NoStatus, 0};
-  return {ProgramWait::End::Exited, WEXITSTATUS(status)};
+  if (ended < 0 || !WIFEXITED(status)) return {.end = ProgramWait::End::NoStatus};
+  return {.end = ProgramWait::End::Exited, .exitCode = WEXITSTATUS(status)};
+}
+
+}  // namespace
+
+bool StartProgram(const std::filesystem::path& program, const std::string& params) {
+  return StartTool(program, params) == ToolStart::kStarted;
+}
+
+ToolStart StartTool(const std::filesystem::path& program, const std::string& params) {
+  // Its own session, so that it outlives us and a terminal's Ctrl+C aimed at us spares it.
+  const Spawned child = SpawnProgram(program, params, true);
+  if (child.needsWine) return ToolStart::kNeedsWine;
+  if (child.pid < 0) return ToolStart::kFailed;
+  ReapInBackground(child.pid);
+  return ToolStart::kStarted;
+}
+
+std::optional<int> RunProgramAndWait(const std::filesystem::path& program,
+                                     const std::string& params) {
+  const Spawned child = SpawnProgram(program, params, false);
+  if (child.pid < 0) return std::nullopt;
+  return WaitForExit(child.pid);
+}
+
+ProgramWait RunProgramUnlessAbandoned(const std::filesystem::path& program,
+                                      const std::string& params, const std::atomic<bool>* abandon) {
+  // Its own session: the terminal's Ctrl+C goes to our process group, not to it.
+  const Spawned child = SpawnProgram(program, params, true);
+  if (child.needsWine) return {.end = ProgramWait::End::NeedsWine};
+  if (child.pid < 0) return {};
+  ProgramWait wait = WaitUnlessAbandoned(child.pid, abandon);
+  wait.throughWine = child.throughWine;
+  return wait;
 }
 
 bool OpenWithDesktop(const std::string& target) {

@@ -4,14 +4,16 @@
 #include <functional>
 
 #include "tests/e2e/devbench_fixture.h"
+#include "tests/support/recording_program.h"
 #include "tests/support/vendor_sim_process.h"
 
 namespace devbench::test {
 namespace {
 
-// The ends of the process that run through the tray frame: a hand-over to the updater after an
-// update or an import, a restart after the settings, and the tray's exit during a download. Each
-// drives the real program with a script of a user's steps and watches the process end.
+// The ends of the process that run through the tray frame: the tray's exit after an update or an
+// import (which leave the program running), a restart after the settings, and the tray's exit
+// during a download. Each drives the real program with a script of a user's steps and watches the
+// process end.
 struct ExitCase {
   const char* name;
   std::vector<std::string> simArgs;
@@ -23,12 +25,15 @@ struct ExitCase {
   // this title shows; both nullptr: no exit from the tray.
   const char* trayExitAfterRoute = nullptr;
   const char* trayExitAfterWindow = nullptr;
-  const char* recordedCall;  // what the updater or pkexec stand-in must have recorded
+  const char* recordedCall;  // what the SDK's setup or the pkexec stand-in must have recorded
   std::function<void(const std::filesystem::path& config)> checkConfig;
   // The installation folder exists and only root may write it.
   bool rootOwnedInstallation = false;
   // devbench-cli commands run while the program waits for the tray exit.
   std::vector<std::string> cliMeanwhile = {};
+  // Exit from the tray once the update or import ran its last program, the setup
+  // (`recordedCall`): the program must still be there.
+  bool trayExitAfterInstall = false;
 };
 
 void PrintTo(const ExitCase& c, std::ostream* out) { *out << c.name; }
@@ -45,31 +50,29 @@ void ExpectInstalled(const std::filesystem::path& config) {
 }
 
 const ExitCase kExitCases[] = {
-    {"UpdateThatReplacesTheProgram",
-     {},
-     true,
-     false,
-     kStartUpdate,
-     true,
-     nullptr,
-     nullptr,
-     "tool/devbench/devbench_updater.exe",
-     ExpectInstalled},
-    {"OfflineImportThatReplacesTheProgram",
-     {},
-     true,
-     true,
-     {"click btn_mainmenu", "menu 导入离线包", "type edit_file_path {package}",
-      "click btn_start_import"},
-     true,
-     nullptr,
-     nullptr,
-     "tool/devbench/devbench_updater.exe",
-     [](const std::filesystem::path& config) {
-       ExpectInstalled(config);
-       // The import signs the developer out.
-       EXPECT_EQ(IniValue(config, "refresh_token"), "");
-     }},
+    // The program is the package's: an update or an import places the SDK's tool/devbench
+    // files like the rest, hands over to nobody, and the program runs on until the tray ends it.
+    {.name = "UpdateLeavesTheProgramRunning",
+     .simArgs = {},
+     .signIn = true,
+     .script = kStartUpdate,
+     .recordedCall = "tool/devbench/setup.exe /DeveloperID=0000000100000002",
+     .checkConfig = ExpectInstalled,
+     .trayExitAfterInstall = true},
+    {.name = "OfflineImportLeavesTheProgramRunning",
+     .simArgs = {},
+     .signIn = true,
+     .offlinePackage = true,
+     .script = {"click btn_mainmenu", "menu 导入离线包", "type edit_file_path {package}",
+                "click btn_start_import"},
+     .recordedCall = "tool/devbench/setup.exe /DeveloperID=0000000100000002",
+     .checkConfig =
+         [](const std::filesystem::path& config) {
+           ExpectInstalled(config);
+           // The import signs the developer out.
+           EXPECT_EQ(IniValue(config, "refresh_token"), "");
+         },
+     .trayExitAfterInstall = true},
     {"LanguageChangeRestarts",
      {},
      false,
@@ -147,7 +150,8 @@ class ExitPathTest : public DevbenchE2eTest, public ::testing::WithParamInterfac
         {"CURL_CA_BUNDLE", sim.ca_file().string()},
         {"DEVBENCH_RECORD_FILE", calls_.string()},
         {"DEVBENCH_TEST_SCRIPT", (root_ / "script").string()},
-        {"PATH", (root_ / "bin").string() + ":" + std::getenv("PATH")},
+        // The SDK's programs are Windows programs, run as where Wine is installed.
+        {"PATH", (root_ / "bin").string() + ":" + PathWithWine()},
     };
   }
 
@@ -219,7 +223,12 @@ TEST_P(ExitPathTest, EndsCleanlyAndSavesTheConfiguration) {
     ASSERT_TRUE(
         WaitUntil([&] { return !VisibleWindows(c.trayExitAfterWindow).empty(); }, kTimeout));
   }
-  if (c.trayExitAfterRoute || c.trayExitAfterWindow) {
+  if (c.trayExitAfterInstall) {
+    ASSERT_TRUE(WaitUntil(
+        [&] { return ReadFileBytes(calls_).find(c.recordedCall) != std::string::npos; }, kTimeout))
+        << ReadFileBytes(calls_);
+  }
+  if (c.trayExitAfterRoute || c.trayExitAfterWindow || c.trayExitAfterInstall) {
     ASSERT_NO_FATAL_FAILURE(ExitFromTray());
   }
 
@@ -227,7 +236,7 @@ TEST_P(ExitPathTest, EndsCleanlyAndSavesTheConfiguration) {
   c.checkConfig(ConfigFile());
   EXPECT_TRUE(CrashReports().empty());
   if (c.recordedCall) {
-    // The updater is started without waiting: give it a moment to record itself.
+    // A program started without waiting (pkexec) may need a moment to record itself.
     EXPECT_TRUE(WaitUntil(
         [&] { return ReadFileBytes(calls_).find(c.recordedCall) != std::string::npos; }, kTimeout))
         << ReadFileBytes(calls_);

@@ -1,6 +1,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "tests/e2e/devbench_fixture.h"
 #include "tests/support/vendor_sim_process.h"
 
@@ -26,16 +28,16 @@ class PerUserTest : public DevbenchE2eTest {
     };
   }
 
-  // Plays `steps` in a new instance and waits for it to end, as the hand-over to the updater
-  // after an update or an import ends it.
-  void RunUntilHandOver(const std::string& steps) {
+  // Plays `steps` in a new instance until `done` holds, then ends it from the tray: the program
+  // runs on after an update or an import.
+  void RunUntil(const std::string& steps, const std::function<bool()>& done) {
     WriteFileBytes(root_ / "script", steps);
     const auto app = StartDevbench({}, UserEnvironment());
     ASSERT_TRUE(WaitUntilReady());
     // Several dialogs, a sign-in and a whole update: longer than a single step.
-    const std::optional<int> status = app->Wait(4 * kTimeout);
-    ASSERT_TRUE(status) << "still running";
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    ASSERT_TRUE(WaitUntil(done, 4 * kTimeout));
+    ASSERT_NO_FATAL_FAILURE(ExitFromTray());
+    EXPECT_TRUE(EndsCleanly(*app));
   }
 
   const std::filesystem::path caFile_ = root_ / "ca.pem";
@@ -58,7 +60,7 @@ TEST_F(PerUserTest, SignsInUpdatesImportsAndStartsWithTheSystemWithoutRoot) {
   StartDisplay();
   DropRights();
 
-  RunUntilHandOver(
+  RunUntil(
       "click btn_developer_login\n"
       "type edit_user_name dev1@example.com\n"
       "type edit_password Passw0rd!\n"
@@ -70,7 +72,11 @@ TEST_F(PerUserTest, SignsInUpdatesImportsAndStartsWithTheSystemWithoutRoot) {
       "click btn_right_check_update\n"
       "click btn_update_now\n"
       // The install-path dialog, proposing the per-user folder.
-      "click btn_ok\n");
+      "click btn_ok\n",
+      [&] {
+        const std::string version = IniValue(config_, "sdk_version");
+        return !version.empty() && version != "<missing>";
+      });
   EXPECT_EQ(IniValue(config_, "install_path"), install_.string());
   EXPECT_NE(IniValue(config_, "sdk_version"), "");
   EXPECT_EQ(IniValue(config_, "bBootAutoStart"), "1");
@@ -80,18 +86,20 @@ TEST_F(PerUserTest, SignsInUpdatesImportsAndStartsWithTheSystemWithoutRoot) {
 
   const std::filesystem::path package = root_ / "package.zip";
   ASSERT_EQ(Cli("offline-download '" + package.string() + "'", UserEnvironment()), 0);
-  RunUntilHandOver(
+  RunUntil(
       "click btn_settings\n"
       "click ck_auto_start\n"
       "click btn_close\n"
       "click btn_mainmenu\n"
       "menu 导入离线包\n"
       "type edit_file_path " +
-      package.string() +
-      "\n"
-      "click btn_start_import\n"
-      // Yes, over the SDK the update installed.
-      "click btn_ok\n");
+          package.string() +
+          "\n"
+          "click btn_start_import\n"
+          // Yes, over the SDK the update installed.
+          "click btn_ok\n",
+      // The import signs the developer out.
+      [&] { return IniValue(config_, "refresh_token") == ""; });
   EXPECT_NE(IniValue(config_, "sdk_version"), "");
   // The import signs the developer out.
   EXPECT_EQ(IniValue(config_, "refresh_token"), "");

@@ -26,11 +26,8 @@ TEST_F(DevbenchE2eTest, VerifyAndRepairFromTheMainMenu) {
       {"DEVBENCH_RECORD_FILE", calls_.string()}};
   ASSERT_EQ(Cli("login dev1@example.com <<'END'\nPassw0rd!\nEND", cliEnvironment), 0);
   ASSERT_EQ(Cli("update --sdk-version 2.0.0.0", cliEnvironment), 0);
-  // What the updater would place, and nothing cached: the repair has to fetch.
-  const fs::path downloads = dataFolder_ / "temp" / "tarnvale";
-  fs::copy(downloads / "tool", install / "tool",
-           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  fs::remove_all(downloads);
+  // Nothing cached: the repair has to fetch.
+  fs::remove_all(dataFolder_ / "temp" / "tarnvale");
   fs::remove(calls_);
   const std::string header = ReadFileBytes(install / "include" / "kavrin.h");
   WriteFileBytes(install / "include" / "kavrin.h", "edited by hand");

@@ -20,6 +20,7 @@
 #include "account/sign_in.h"
 #include "core/translator.h"
 #include "offline/offline_download_task.h"
+#include "platform/self_replacement.h"
 #include "tests/support/account_fixture.h"
 #include "tests/ui/main_window_fixture.h"
 #include "tests/unit/offline/package_builder.h"
@@ -271,6 +272,14 @@ class OfflineImportDialogTest : public OfflineDialogTest {
     return package;
   }
 
+  // Starts importing the service's package for the signed-in developer in `dialog`.
+  void ImportThePackageOfTheService(CDlgImportOfflinePackage& dialog) {
+    const fs::path package = DownloadPackage();
+    dialog.show();
+    SetText(dialog, "edit_file_path", package);
+    Click(dialog, "btn_start_import");
+  }
+
   const fs::path install_ = dir_ / "opt" / "tarnvale" / "sdk";
 };
 
@@ -302,17 +311,29 @@ TEST_F(OfflineImportDialogTest, APackageInstallsAndSignsTheDeveloperOut) {
 }
 
 TEST_F(OfflineImportDialogTest, APackageFromTheServiceHandsOverToTheUpdater) {
-  const fs::path package = DownloadPackage();
+  if (!platform::ReplacedThroughUpdater()) GTEST_SKIP() << "only the Windows program hands over";
   int released = 0;
   CDlgImportOfflinePackage dialog(nullptr, store_, account_, &frame_, [&released] { ++released; });
-  dialog.show();
-  SetText(dialog, "edit_file_path", package);
-  Click(dialog, "btn_start_import");
+  ImportThePackageOfTheService(dialog);
   ASSERT_TRUE(QTest::qWaitFor([this] { return !frame_.Messages().empty(); }, kWorkerTimeoutMs));
   EXPECT_EQ(frame_.Messages().back().id, MessageId::FrameExit);
   EXPECT_EQ(released, 1);
   QTest::qWait(50);  // lets a result that was wrongly sent arrive
   EXPECT_NE(Page(dialog), kPageDone) << "the program ends instead";
+}
+
+// The Linux program comes from its package: the import places the Windows edition's files with
+// the rest and ends on its done page, the program still running.
+TEST_F(OfflineImportDialogTest, APackageFromTheServiceEndsOnTheDonePage) {
+  if (platform::ReplacedThroughUpdater()) GTEST_SKIP() << "the Windows program replaces itself";
+  int released = 0;
+  CDlgImportOfflinePackage dialog(nullptr, store_, account_, &frame_, [&released] { ++released; });
+  ImportThePackageOfTheService(dialog);
+  ASSERT_TRUE(WaitForPage(dialog, kPageDone)) << Text(dialog, "txt_import_fail_reasion");
+  EXPECT_EQ(Text(dialog, "txt_import_done"), "安装成功!");
+  EXPECT_TRUE(frame_.Messages().empty());
+  EXPECT_EQ(released, 0);
+  EXPECT_TRUE(fs::exists(install_ / "tool" / "devbench" / "devbench.exe"));
 }
 
 TEST_F(OfflineImportDialogTest, ABrokenPackageShowsWhyOnTheFailedPage) {

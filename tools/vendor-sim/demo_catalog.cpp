@@ -5,9 +5,11 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "tools/test-recorder/records_as.h"
+#include "tools/test-recorder/windows_program.h"
 #include "tools/vendor-sim/catalog.h"
 #include "tools/vendor-sim/state_files.h"
 
@@ -20,30 +22,22 @@ constexpr const char* kNew = "2.0.0.1";
 constexpr const char* kDeveloperTree = "private/0000000100000002";
 constexpr const char* kTrialTree = "private/0300000000000009";
 
-// A shell script that appends "<program> <arguments>" to $DEVBENCH_RECORD_FILE, or by default
-// to calls.log at the root of the tree it was installed into.
-std::string RecordingScript(const std::string& rel, const std::string& version) {
-  std::string up;
-  for (char c : rel) {
-    if (c == '/') up += "../";
-  }
-  std::string script = "#!/bin/sh\n# Kavrin SDK";
-  if (!version.empty()) script += " " + version;
-  script += ": stands in for " + rel + " and records how it was called.\n";
-  script += "log=\"${DEVBENCH_RECORD_FILE:-$(dirname \"$0\")/" + up + "calls.log}\"\n";
-  script += "if [ $# -eq 0 ]; then line='" + rel + "'; else line=\"" + rel + " $*\"; fi\n";
-  script += "printf '%s\\n' \"$line\" >> \"$log\"\n";
-  return script;
-}
-
 struct DemoFile {
   const char* version;  // nullptr: the same bytes in both versions
   const char* rel;      // below versions/<version>/
   std::string content;
-  bool script = false;
+  bool runnable = false;  // written with its run bit, which a package keeps
 };
 
 using ProgramMaker = std::function<std::string(const std::string& rel, const std::string& version)>;
+
+// The SDK's programs are Windows programs: `image` with, after it, the program it stands for
+// (records_as.h), which the test recorder, or the tests' stand-in for Wine, records when run.
+ProgramMaker ProgramsOf(std::string image) {
+  return [image = std::move(image)](const std::string& rel, const std::string& version) {
+    return image + recorder::RecordsAsTrailer(rel, "Kavrin SDK " + version + ": " + rel);
+  };
+}
 
 std::vector<DemoFile> DemoFiles(const ProgramMaker& recording) {
   const std::string guide = "Kavrin SDK API guide\n\nProtect(), Verify(), Release().\n";
@@ -73,14 +67,14 @@ std::vector<DemoFile> DemoFiles(const ProgramMaker& recording) {
   return files;
 }
 
-bool WriteDemoFile(const fs::path& path, const std::string& content, bool script,
+bool WriteDemoFile(const fs::path& path, const std::string& content, bool runnable,
                    std::string& error) {
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << content;
   out.close();
-  if (!out || (script && ::chmod(path.c_str(), 0755) != 0)) {
+  if (!out || (runnable && ::chmod(path.c_str(), 0755) != 0)) {
     error = "cannot write " + path.string();
     return false;
   }
@@ -119,24 +113,23 @@ Json::Value DemoAccounts() {
 }
 
 bool WriteDemoCatalog(const fs::path& dir, const fs::path& recorder, std::string& error) {
-  ProgramMaker program = RecordingScript;
+  // By default a minimal program that only ends.
+  std::string image = recorder::MinimalWindowsProgram(0);
   if (!recorder.empty()) {
     std::ifstream in(recorder, std::ios::binary);
-    const std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (image.empty()) {
       error = "cannot read " + recorder.string();
       return false;
     }
-    program = [image](const std::string& rel, const std::string& version) {
-      return image + recorder::RecordsAsTrailer(rel, "Kavrin SDK " + version + ": " + rel);
-    };
   }
   std::error_code ec;
   fs::remove_all(dir, ec);
-  for (const DemoFile& file : DemoFiles(program)) {
+  for (const DemoFile& file : DemoFiles(ProgramsOf(std::move(image)))) {
     for (const char* version : {kOld, kNew}) {
       if (file.version != nullptr && std::string(file.version) != version) continue;
-      if (!WriteDemoFile(dir / "versions" / version / file.rel, file.content, file.script, error)) {
+      if (!WriteDemoFile(dir / "versions" / version / file.rel, file.content, file.runnable,
+                         error)) {
         return false;
       }
     }

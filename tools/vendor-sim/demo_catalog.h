@@ -12,8 +12,9 @@ Json::Value DemoAccounts();
 
 // Writes the demo catalog into dir (replacing what was there): versions "2.0.0.0" and
 // "2.0.0.1" with files that change, appear, move and disappear between them, a private tree per
-// developer, and recording programs in place of the SDK's programs (README.md lists them): shell
-// scripts, or copies of `recorder` (a Windows program, see tools/test-recorder) when one is given.
+// developer, and Windows programs in place of the SDK's programs (README.md lists them): a minimal
+// one that only ends, or copies of `recorder` (see tools/test-recorder) when one is given, each
+// naming after its image the program it stands for.
 bool WriteDemoCatalog(const std::filesystem::path& dir, const std::filesystem::path& recorder,
                       std::string& error);
 

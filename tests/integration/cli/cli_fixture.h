@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/recording_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/vendor_sim_process.h"
 
@@ -21,7 +22,9 @@ class CliTest : public ::testing::Test {
   CliTest() {
     env_ = {"DEVBENCH_COMMON_APPDATA=" + dir_.path().string(),
             "CURL_CA_BUNDLE=" + sim_.ca_file().string(),
-            "DEVBENCH_RECORD_FILE=" + (dir_ / "calls.log").string()};
+            "DEVBENCH_RECORD_FILE=" + (dir_ / "calls.log").string(),
+            // The SDK's programs are Windows programs, run as where Wine is installed.
+            "PATH=" + PathWithWine()};
     const std::string base = sim_.Https("");
     for (const auto& [key, value] :
          {std::pair{"login_url", base + "/oauth/token"},

@@ -97,8 +97,9 @@ class CliProgramTest : public ::testing::Test {
     return argv;
   }
   std::vector<std::string> Environment() const {
+    // The uninstaller is a Windows program, run as where Wine is installed.
     return {"DEVBENCH_COMMON_APPDATA=" + appdata_.string(),
-            "CURL_CA_BUNDLE=" + sim_.ca_file().string()};
+            "CURL_CA_BUNDLE=" + sim_.ca_file().string(), "PATH=" + test::PathWithWine()};
   }
 
   Run Cli(const std::vector<std::string>& words, const std::string& input = "") {

@@ -6,6 +6,7 @@
 #include <map>
 #include <thread>
 
+#include "platform/self_replacement.h"
 #include "tests/integration/cli/cli_fixture.h"
 #include "tests/support/small_disk.h"
 
@@ -42,6 +43,46 @@ TEST_F(CliTest, SignInCheckInstallAndUpdate) {
   EXPECT_TRUE(std::filesystem::exists(dir_ / "install" / "lib" / "kavrin_net.dll"));
   EXPECT_NE(ReadFileBytes(dir_ / "calls.log").find("uninstall.exe /S /tarnvale_kill_process"),
             std::string::npos);
+}
+
+// The vendor's SDK holds Windows programs. Without Wine an update runs none of them and feeds
+// none to the shell, yet ends well with an installation that verifies clean, and the log names
+// each program it did not run; with Wine it runs them through it, and the log says so.
+TEST_F(CliTest, WindowsProgramsRunThroughWineOrAreNamedInTheLog) {
+  ASSERT_EQ(Login().exitCode, 0);
+  ASSERT_TRUE(sim_.SetSettings(R"({"offer_version":"2.0.0.0"})"));
+  const CliRun install =
+      Cli("update --sdk-version 2.0.0.0", "PATH='" + (dir_ / "no-wine").string() + "' ");
+  ASSERT_EQ(install.exitCode, 0) << install.output;
+  EXPECT_NE(install.output.find("1个Windows程序未运行（未安装Wine）"), std::string::npos)
+      << install.output;
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "calls.log"));
+  const CliRun clean = Cli("verify");
+  EXPECT_EQ(clean.exitCode, 0) << clean.output;
+
+  ASSERT_TRUE(sim_.SetSettings(R"({"offer_version":""})"));
+  const CliRun update = Cli("update");
+  ASSERT_EQ(update.exitCode, 0) << update.output;
+  EXPECT_EQ(update.output.find("未安装Wine"), std::string::npos) << update.output;
+  EXPECT_EQ(ReadFileBytes(dir_ / "calls.log"),
+            "uninstall.exe /S /tarnvale_kill_process\nbin/register_sdk.exe\n"
+            "tool/devbench/setup.exe /DeveloperID=0000000100000002\n");
+  const CliRun stillClean = Cli("verify");
+  EXPECT_EQ(stillClean.exitCode, 0) << stillClean.output;
+
+  std::string log;
+  for (const auto& file : std::filesystem::directory_iterator(dir_ / "tarnvale" / "sdk" / "log")) {
+    log += ReadFileBytes(file.path());
+  }
+  const std::filesystem::path fetchedSetup =
+      dir_ / "temp" / "tarnvale" / "tool" / "devbench" / "setup.exe";
+  EXPECT_NE(log.find(fetchedSetup.string() + "是Windows程序，未安装Wine，未运行"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(
+      log.find((dir_ / "install" / "uninstall.exe").string() + "是Windows程序，已通过Wine运行"),
+      std::string::npos)
+      << log;
 }
 
 TEST_F(CliTest, TextsFollowTheConfiguredLanguage) {
@@ -169,12 +210,17 @@ TEST_F(CliTest, ADryRunSaysWhatTheUpdateWouldDoAndChangesNothing) {
 
   const CliRun run = Cli("update --dry-run");
   ASSERT_EQ(run.exitCode, 0) << run.output;
-  for (const char* line : {"+ lib/kavrin_net.dll", "~ lib/kavrin_core.dll", "- lib/legacy_shim.dll",
-                           "- docs/api guide.txt", "+ docs/manual/api guide.txt",
-                           "uninstall.exe, bin/register_sdk.exe, tool/devbench/setup.exe",
-                           "自我更新：交由更新程序替换devbench.exe", "仅为预览，未做任何更改"}) {
+  for (const char* line :
+       {"+ lib/kavrin_net.dll", "~ lib/kavrin_core.dll", "- lib/legacy_shim.dll",
+        "- docs/api guide.txt", "+ docs/manual/api guide.txt",
+        "uninstall.exe, bin/register_sdk.exe, tool/devbench/setup.exe", "仅为预览，未做任何更改"}) {
     EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
   }
+  // Only the Windows program hands over to the updater.
+  const bool handOver = platform::ReplacedThroughUpdater();
+  EXPECT_EQ(run.output.find("自我更新：交由更新程序替换devbench.exe") != std::string::npos,
+            handOver)
+      << run.output;
   EXPECT_EQ(run.output.find("+ readme.txt"), std::string::npos) << "unchanged files stay out";
 
   const CliRun json = Cli("--json update --dry-run");
@@ -182,7 +228,8 @@ TEST_F(CliTest, ADryRunSaysWhatTheUpdateWouldDoAndChangesNothing) {
   EXPECT_NE(json.output.find(R"("add":["bin/register_sdk.exe","docs/manual/api guide.txt",)"),
             std::string::npos)
       << json.output;
-  EXPECT_NE(json.output.find(R"("handOver":true)"), std::string::npos);
+  EXPECT_NE(json.output.find(handOver ? R"("handOver":true)" : R"("handOver":false)"),
+            std::string::npos);
 
   EXPECT_EQ(TreeOf(install), installBefore);
   EXPECT_EQ(TreeOf(downloads), downloadsBefore);

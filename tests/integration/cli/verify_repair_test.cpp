@@ -4,6 +4,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/self_replacement.h"
 #include "tests/integration/cli/cli_fixture.h"
 
 namespace devbench {
@@ -22,9 +23,11 @@ class VerifyRepairTest : public test::CliTest {
     ASSERT_TRUE(sim_.SetSettings(R"({"offer_version":"2.0.0.0"})"));
     const CliRun install = Cli("update --sdk-version 2.0.0.0");
     ASSERT_EQ(install.exitCode, 0) << install.output;
-    // What the updater would do: the program's own folder is never copied by an update.
-    fs::copy(dir_ / "temp" / "tarnvale" / "tool", Installed("tool"),
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    // What the updater would do where the program's own folder is never copied by an update.
+    if (platform::ReplacedThroughUpdater()) {
+      fs::copy(dir_ / "temp" / "tarnvale" / "tool", Installed("tool"),
+               fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
     // Nothing cached: what a repair needs it has to fetch, and the request log shows it.
     fs::remove_all(dir_ / "temp");
     fs::remove(dir_ / "calls.log");
@@ -147,11 +150,18 @@ TEST_F(VerifyRepairTest, RepairFetchesExactlyTheDamagedFilesAndRunsNothing) {
   EXPECT_EQ(intact.exitCode, 0) << intact.output;
   EXPECT_NE(intact.output.find("安装完好，无需修复"), std::string::npos) << intact.output;
 
-  // This program's own folder is the updater's: the repair says what it could not mend.
   WriteFileBytes(Installed("tool/devbench/setup.exe"), "broken");
-  const CliRun left = Cli("repair --yes");
-  EXPECT_EQ(left.exitCode, 11) << left.output;
-  EXPECT_NE(left.output.find("tool/devbench/setup.exe"), std::string::npos) << left.output;
+  const CliRun own = Cli("repair --yes");
+  if (platform::ReplacedThroughUpdater()) {
+    // This program's own folder is the updater's: the repair says what it could not mend.
+    EXPECT_EQ(own.exitCode, 11) << own.output;
+    EXPECT_NE(own.output.find("tool/devbench/setup.exe"), std::string::npos) << own.output;
+  } else {
+    // The Windows edition's files are the SDK's like any other here: the repair mends them.
+    EXPECT_EQ(own.exitCode, 0) << own.output;
+    EXPECT_EQ(Cli("verify").exitCode, 0);
+    WriteFileBytes(Installed("tool/devbench/setup.exe"), "broken");
+  }
 
   // Nothing is written through a folder that is a link, wherever it leads.
   fs::copy(dir_ / "install" / "tool" / "devbench", dir_ / "elsewhere");

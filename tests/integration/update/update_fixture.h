@@ -13,7 +13,10 @@
 
 #include "account/json_text.h"
 #include "account/sign_in.h"
+#include "platform/self_replacement.h"
 #include "tests/support/account_fixture.h"
+#include "tests/support/recording_program.h"
+#include "tests/unit/platform/scoped_env.h"
 #include "update/run_update.h"
 #include "update/update_check.h"
 
@@ -71,7 +74,7 @@ class UpdateTest : public test::AccountFixture {
     ASSERT_EQ(context.checkResult, ResultNewVersion) << context.checkFailText;
     ASSERT_EQ(Update(context), ResultOk) << context.updateFailText;
     ASSERT_TRUE(sim_.SetSettings(R"({"offer_version":""})"));
-    // The updater it started records itself without being waited for: not in the next calls.
+    // An updater it started records itself without being waited for: not in the next calls.
     CallsOnceUpdaterRan();
     std::filesystem::remove(calls_);
   }
@@ -83,8 +86,10 @@ class UpdateTest : public test::AccountFixture {
     return lines;
   }
 
-  // The updater is started without waiting; give it a moment to record itself.
+  // The updater, where there is a hand-over, is started without waiting; give it a moment to
+  // record itself.
   std::vector<std::string> CallsOnceUpdaterRan() const {
+    if (!platform::ReplacedThroughUpdater()) return Calls();
     for (int i = 0; i < 200; ++i) {
       const auto lines = Calls();
       if (!lines.empty() && lines.back().find("devbench_updater") != std::string::npos) {
@@ -101,6 +106,8 @@ class UpdateTest : public test::AccountFixture {
     return paths;
   }
 
+  // The SDK's programs are Windows programs, run as where Wine is installed.
+  test::ScopedEnv path_{"PATH", test::PathWithWine()};
   std::filesystem::path install_ = dir_ / "install";
   std::filesystem::path download_ = dir_ / "temp" / "tarnvale";
   std::filesystem::path calls_ = dir_ / "calls.log";

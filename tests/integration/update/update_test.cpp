@@ -17,6 +17,7 @@
 #include "tests/support/small_disk.h"
 #include "update/run_update.h"
 #include "update/update_check.h"
+#include "update/verify_installation.h"
 #include "util/md5.h"
 
 namespace devbench {
@@ -37,8 +38,6 @@ TEST_F(UpdateTest, FirstInstallationPlacesTheWholeBuild) {
             "kavrin network library, new in 2.0.0.1\n");
   EXPECT_EQ(ReadFileBytes(install_ / "docs" / u8"说明.txt"), "说明\n");
   EXPECT_TRUE(std::filesystem::exists(install_ / "license" / "developer.lic"));
-  EXPECT_FALSE(std::filesystem::exists(install_ / "tool" / "devbench" / "devbench.exe"))
-      << "the program's own folder is left to the updater";
 
   const std::string stored = ReadFileBytes(install_ / "all_file_json.json");
   EXPECT_EQ(stored, context.dataJson);
@@ -49,13 +48,52 @@ TEST_F(UpdateTest, FirstInstallationPlacesTheWholeBuild) {
   EXPECT_EQ(saved.developer_id, test::kDeveloperId);
   EXPECT_EQ(saved.force_update, 0);
 
-  // No uninstaller on a first installation; the marked file, the setup, then the updater.
+  // No uninstaller on a first installation; the marked file, then the setup.
+  const std::vector<std::string> calls = CallsOnceUpdaterRan();
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 2),
+            (std::vector<std::string>{"bin/register_sdk.exe",
+                                      "tool/devbench/setup.exe /DeveloperID=0000000100000002"}));
+}
+
+TEST_F(UpdateTest, TheProgramsOwnFolderIsLeftToTheUpdater) {
+  if (!platform::ReplacedThroughUpdater())
+    GTEST_SKIP() << "only the Windows program replaces itself";
+  UpdateContext context = Check();
+  ASSERT_EQ(Update(context), ResultOk) << context.updateFailText;
+  EXPECT_FALSE(std::filesystem::exists(install_ / "tool" / "devbench" / "devbench.exe"))
+      << "the program's own folder is left to the updater";
+  // The marked file, the setup, then the updater.
   EXPECT_EQ(CallsOnceUpdaterRan(),
             (std::vector<std::string>{"bin/register_sdk.exe",
                                       "tool/devbench/setup.exe /DeveloperID=0000000100000002",
                                       "tool/devbench/devbench_updater.exe"}));
   ASSERT_FALSE(frame_.Messages().empty());
   EXPECT_EQ(frame_.Messages().back().id, MessageId::FrameExit);
+}
+
+// The Linux program comes from its package: the SDK's tool/devbench folder holds the Windows
+// edition's files, which an update places like any other. Nothing hands over, nothing ends, and
+// the installation verifies clean.
+TEST_F(UpdateTest, TheWindowsEditionsOwnFilesAreInstalledLikeAnyOther) {
+  if (platform::ReplacedThroughUpdater()) GTEST_SKIP() << "the Windows program replaces itself";
+  InstallOldBuild();
+  UpdateContext context = Check();
+  ASSERT_EQ(Update(context), ResultOk) << context.updateFailText;
+  for (const char* name : {"devbench.exe", "devbench_updater.exe", "setup.exe"}) {
+    EXPECT_EQ(ReadFileBytes(install_ / "tool" / "devbench" / name),
+              ReadFileBytes(download_ / "tool" / "devbench" / name))
+        << name;
+  }
+  EXPECT_EQ(Calls(), (std::vector<std::string>{
+                         "uninstall.exe /S /tarnvale_kill_process",
+                         "bin/register_sdk.exe",
+                         "tool/devbench/setup.exe /DeveloperID=0000000100000002",
+                     }));
+  for (const Message& m : frame_.Messages()) EXPECT_NE(m.id, MessageId::FrameExit);
+  const VerifyOutcome verified = VerifyInstallation(install_, {});
+  EXPECT_EQ(verified.result, ResultOk) << verified.failText;
+  EXPECT_EQ(verified.damage, 0u);
 }
 
 TEST_F(UpdateTest, UpdateFetchesOnlyWhatChangedAndRemovesWhatIsGone) {
@@ -88,9 +126,9 @@ TEST_F(UpdateTest, UnchangedMarkedFilesDoNotRunAgainAndTheSetupRunsOnce) {
   ASSERT_EQ(Update(first), ResultOk) << first.updateFailText;
   CallsOnceUpdaterRan();
   std::filesystem::remove(calls_);
-  // The updater puts the program's own folder in place, the setup with it.
+  // Where the updater puts the program's own folder in place, the setup with it, it does so here.
   for (const auto& item : std::filesystem::recursive_directory_iterator(download_ / "tool")) {
-    if (!item.is_regular_file()) continue;
+    if (!item.is_regular_file() || !platform::ReplacedThroughUpdater()) continue;
     const auto target = install_ / std::filesystem::relative(item.path(), download_);
     std::filesystem::create_directories(target.parent_path());
     std::filesystem::copy_file(item.path(), target,
@@ -281,6 +319,7 @@ TEST_F(UpdateTest, CancelWhileTheUninstallerRunsLetsItFinishThenStops) {
 }
 
 TEST_F(UpdateTest, AHandOverThatCannotStartFailsAndTheNextUpdateRetriesIt) {
+  if (!platform::ReplacedThroughUpdater()) GTEST_SKIP() << "only the Windows program hands over";
   const std::filesystem::path updater = download_ / "tool" / "devbench" / "devbench_updater.exe";
   const std::filesystem::path aside = dir_ / "updater-aside";
   // Once the files are in place, something takes the updater's place that cannot be started.
@@ -341,6 +380,36 @@ TEST_F(UpdateTest, HowAProgramEndedIsLoggedNotJudged) {
     log += ReadFileBytes(file.path());
   }
   for (const Case& c : cases) EXPECT_NE(log.find(c.logLine), std::string::npos) << log;
+#ifndef _WIN32
+  EXPECT_NE(log.find(uninstaller + "是Windows程序，已通过Wine运行"), std::string::npos) << log;
+#endif
+}
+
+// Without Wine the SDK's Windows programs are not run, and never handed to the shell: the log
+// names each, the update log counts them, and the update stands.
+TEST_F(UpdateTest, WindowsProgramsAreNotRunWithoutWine) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows runs its programs itself";
+#endif
+  InitLog(dir_ / "log", "devbench");
+  InstallOldBuild();
+  const test::ScopedEnv noWine("PATH", (dir_ / "no-wine").string());
+  UpdateContext context = Check();
+  ASSERT_EQ(Update(context), ResultOk) << context.updateFailText;
+  InitLog({}, {});
+  EXPECT_TRUE(Calls().empty());
+  std::string log;
+  for (const auto& file : std::filesystem::directory_iterator(dir_ / "log")) {
+    log += ReadFileBytes(file.path());
+  }
+  for (const std::filesystem::path& program :
+       {install_ / "uninstall.exe", install_ / "bin" / "register_sdk.exe",
+        download_ / "tool" / "devbench" / "setup.exe"}) {
+    EXPECT_NE(log.find(program.string() + "是Windows程序，未安装Wine，未运行"), std::string::npos)
+        << log;
+  }
+  EXPECT_EQ(log_.Texts(MessageId::StepText).back(), "3个Windows程序未运行（未安装Wine）");
+  EXPECT_EQ(VerifyInstallation(install_, {}).damage, 0u);
 }
 
 TEST_F(UpdateTest, ManifestPathsLeavingTheirFolderAreRefusedBeforeAnyDownload) {

@@ -119,7 +119,10 @@ TEST_P(VendorSimDemoScriptTest, RecordsHowItWasCalled) {
   const fs::path script = root / c.rel;
   EXPECT_NE(fs::status(script).permissions() & fs::perms::owner_exec, fs::perms::none);
   const fs::path record = c.record_env ? out.path() / "record.txt" : root / "calls.log";
-  std::vector<std::string> argv{script.string()};
+  // A Windows program, as the vendor's are: run by the stand-in for Wine with the test recorder.
+  ASSERT_EQ(ReadFile(script).substr(0, 2), "MZ");
+  std::vector<std::string> argv{(fs::path(DEVBENCH_WINE_STAND_IN) / "wine").string(),
+                                script.string()};
   argv.insert(argv.end(), c.args.begin(), c.args.end());
   std::vector<std::string> env;
   if (c.record_env) env.push_back("DEVBENCH_RECORD_FILE=" + record.string());

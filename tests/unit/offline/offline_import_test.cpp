@@ -13,6 +13,8 @@
 #include "core/log.h"
 #include "offline/offline_import_task.h"
 #include "platform/path_text.h"
+#include "platform/self_replacement.h"
+#include "tests/support/recording_program.h"
 #include "tests/support/recording_sink.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
@@ -79,6 +81,11 @@ class OfflineImportTest : public ::testing::Test {
 
   // Zips the package with `producer` and imports it into the installation folder.
   ResultCode Import(const PackageSpec& spec, Producer producer = Producer::Python) {
+    Zip(spec, producer);
+    return Run();
+  }
+
+  void Zip(const PackageSpec& spec, Producer producer = Producer::Python) {
     std::vector<ZipEntry> entries = test::PackageEntries(spec.files, StyledJson(spec.manifest));
     if (producer == Producer::PythonOver4GiB) {
       entries.insert(entries.begin() + 1, {"", "", ZipEntry::Kind::Gap, 5ull << 30});
@@ -86,7 +93,16 @@ class OfflineImportTest : public ::testing::Test {
     if (spec.entries) spec.entries(entries);
     EXPECT_TRUE(test::BuildZip(producer, entries, package_, dir_ / "work"))
         << test::ReadFileBytes(dir_ / "work" / "producer-output.txt");
-    return Run();
+  }
+
+  // A package that brings this program's executable and its updater, the runtime installed.
+  ResultCode ImportWithNewProgram() {
+    UseRuntime(true);
+    PackageSpec spec;
+    spec.files.push_back({"tool/devbench", "DevBench.EXE", "new program"});
+    spec.files.push_back(test::RecordingProgram("tool/devbench", "devbench_updater.exe"));
+    spec.manifest = test::ManifestOf(spec.files, kPackageDeveloper, kPackageVersion);
+    return Import(spec);
   }
 
   ResultCode Run() {
@@ -147,6 +163,8 @@ class OfflineImportTest : public ::testing::Test {
   test::ScopedEnv appData_;
   test::ScopedEnv record_;
   test::ScopedEnv vqConfig_;
+  // The SDK's programs are Windows programs, run as where Wine is installed.
+  test::ScopedEnv path_{"PATH", test::PathWithWine()};
   CConfigStore store_;
   CloudAccount account_;
   test::RecordingSink window_;
@@ -289,12 +307,8 @@ TEST_F(OfflineImportTest, UpperCaseDigestsMatch) {
 }
 
 TEST_F(OfflineImportTest, NewProgramHandsOverToTheUpdater) {
-  UseRuntime(true);
-  PackageSpec spec;
-  spec.files.push_back({"tool/devbench", "DevBench.EXE", "new program"});
-  spec.files.push_back(test::RecordingProgram("tool/devbench", "devbench_updater.exe"));
-  spec.manifest = test::ManifestOf(spec.files, kPackageDeveloper, kPackageVersion);
-  ASSERT_EQ(Import(spec), ResultOk) << task_->context.updateFailText;
+  if (!platform::ReplacedThroughUpdater()) GTEST_SKIP() << "only the Windows program hands over";
+  ASSERT_EQ(ImportWithNewProgram(), ResultOk) << task_->context.updateFailText;
 
   EXPECT_TRUE(Finished().empty()) << "the frame ends the program instead";
   ASSERT_EQ(frame_.Messages().size(), 1u);
@@ -310,6 +324,52 @@ TEST_F(OfflineImportTest, NewProgramHandsOverToTheUpdater) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_EQ(Records().back(), "tool/devbench/devbench_updater.exe");
+}
+
+// The Linux program comes from its package: the Windows edition's files in the package are
+// installed like any other, and the import ends with its result, the program still running.
+TEST_F(OfflineImportTest, TheWindowsEditionsOwnFilesAreInstalledLikeAnyOther) {
+  if (platform::ReplacedThroughUpdater()) GTEST_SKIP() << "the Windows program replaces itself";
+  ASSERT_EQ(ImportWithNewProgram(), ResultOk) << task_->context.updateFailText;
+
+  ASSERT_EQ(Finished().size(), 1u);
+  EXPECT_EQ(Finished()[0].result, ResultOk);
+  EXPECT_TRUE(frame_.Messages().empty()) << "nothing ends the program";
+  EXPECT_EQ(released_, 0);
+  EXPECT_EQ(test::ReadFileBytes(install_ / "tool/devbench/DevBench.EXE"), "new program");
+  EXPECT_EQ(Records(), (std::vector<std::string>{
+                           "uninstall.exe /S /tarnvale_kill_process",
+                           "bin/register_sdk.exe",
+                           "tool/devbench/setup.exe /DeveloperID=00000000000000AB",
+                       }))
+      << "no updater";
+}
+
+// Without Wine the package's Windows programs are not run, and never handed to the shell: the
+// log names each, the step lines count them, and the import stands.
+TEST_F(OfflineImportTest, WindowsProgramsAreNotRunWithoutWine) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows runs its programs itself";
+#endif
+  UseRuntime(false);
+  Zip(PackageSpec{});
+  {
+    const test::ScopedEnv noWine("PATH", (dir_ / "no-wine").string());
+    ASSERT_EQ(Run(), ResultOk) << task_->context.updateFailText;
+  }
+  InitLog({}, {});
+  EXPECT_TRUE(Records().empty());
+  std::string log;
+  for (const auto& file : fs::directory_iterator(dir_ / "log")) log += test::ReadFileBytes(file);
+  for (const char* program :
+       {"uninstall.exe", "bin/register_sdk.exe", "tool/devbench/setup.exe", "vq_installer.exe"}) {
+    EXPECT_NE(log.find((install_ / program).string() + "是Windows程序，未安装Wine，未运行"),
+              std::string::npos)
+        << program << "\n"
+        << log;
+  }
+  EXPECT_EQ(window_.Texts(MessageId::StepText).back(), "4个Windows程序未运行（未安装Wine）");
+  EXPECT_EQ(Finished().at(0).result, ResultOk);
 }
 
 struct FailureCase {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -270,6 +271,37 @@ TEST_F(ProcessTest, WindowsProgramsStartThroughWine) {
   EXPECT_EQ(StartTool(script, "a"), ToolStart::kStarted);
   EXPECT_TRUE(WaitFor([&] { return ReadFileBytes(out_) == "[a]\n"; }));
   EXPECT_TRUE(WaitFor([] { return ZombieChildren() == 0; }));
+}
+
+// The SDK's uninstaller, setup and marked files are Windows programs that an update waits for:
+// Wine runs them with their arguments and its exit status is theirs; without Wine none is
+// started, and the shell, which would run the lines after the image, never sees one.
+TEST_F(ProcessTest, WaitedForWindowsProgramsRunThroughWineOrNotAtAll) {
+  const ScopedEnv path("PATH", (dir_ / "bin").string());
+  const auto shellRan = dir_ / "shell-ran";
+  const auto setup = dir_ / "my sdk" / "setup.exe";
+  WriteFileBytes(setup, std::string("MZ\x90\0", 4) + "\ntouch '" + shellRan.string() + "'\n");
+  chmod(setup.c_str(), 0755);
+
+  EXPECT_EQ(RunProgramUnlessAbandoned(setup, "/S", nullptr).end, ProgramWait::End::NeedsWine);
+  EXPECT_EQ(RunProgramAndWait(setup, "/S"), std::nullopt);
+  EXPECT_FALSE(StartProgram(setup, "/S"));
+  EXPECT_FALSE(std::filesystem::exists(shellRan)) << "handed to the shell";
+
+  std::filesystem::create_directory(dir_ / "bin");
+  Script("bin/wine", Recorder() + "exit 3\n", 0755);
+  const ProgramWait wait = RunProgramUnlessAbandoned(setup, "/DeveloperID=42  /S", nullptr);
+  EXPECT_EQ(wait.end, ProgramWait::End::Exited);
+  EXPECT_EQ(wait.exitCode, 3);
+  EXPECT_TRUE(wait.throughWine);
+  EXPECT_EQ(ReadFileBytes(out_), "[" + setup.string() + "]\n[/DeveloperID=42]\n[/S]\n");
+  EXPECT_FALSE(std::filesystem::exists(shellRan));
+
+  // A native program runs as it is, Wine or not.
+  const ProgramWait native =
+      RunProgramUnlessAbandoned(Script("native.sh", "exit 4\n", 0755), "", nullptr);
+  EXPECT_EQ(native.exitCode, 4);
+  EXPECT_FALSE(native.throughWine);
 }
 
 class OpenWithDesktopTest : public ProcessTest {
