@@ -6,6 +6,7 @@
 
 #include "platform/folders.h"
 #include "platform/locked_file.h"
+#include "platform/path_text.h"
 #include "util/local_time.h"
 
 namespace devbench {
@@ -71,7 +72,7 @@ void WriteLog(const std::string& message) {
   if (state.folder.empty()) return;
 
   const LocalTime now = CurrentLocalTime();
-  const auto path = state.folder / DayFileName(state.baseName, now);
+  const auto path = state.folder / platform::PathFromUtf8(DayFileName(state.baseName, now));
   // The handle is replaced only when today's file does not exist yet: a file that another
   // process created first leaves us writing into the one we hold.
   std::error_code ec;

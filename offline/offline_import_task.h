@@ -17,6 +17,8 @@ struct OfflineImportTask {
       : packagePath(std::move(package)),
         installPath(std::move(installPath)),
         installFolder(InstallFolderPath(this->installPath)) {}
+  // A path is no install_path text: on Linux it would convert to one silently, on Windows not.
+  OfflineImportTask(std::filesystem::path package, std::filesystem::path install) = delete;
 
   const std::filesystem::path packagePath;
   const std::string installPath;

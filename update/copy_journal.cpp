@@ -244,7 +244,8 @@ void FinishKeepingCopy(const std::filesystem::path& installFolder, bool keep) {
       if (removeError) WriteLog(item.string() + "删除失败", removeError);
     }
     if (keptIncoming) {
-      std::filesystem::rename(incoming, root / KeptFolderName(record->sdkVersion), ec);
+      std::filesystem::rename(
+          incoming, root / platform::PathFromUtf8(KeptFolderName(record->sdkVersion)), ec);
       if (ec) WriteLog(incoming.string() + "保存为上一版本失败", ec);
     }
   }

@@ -209,29 +209,33 @@ class Verification {
   }
 
   // Everything under the folder that no entry names: files as extra, links as links. Neither
-  // counts against the installation, and a link to a folder is not entered.
+  // counts against the installation, and a link to a folder is not entered. A folder that cannot
+  // be read is named as unreadable, and the walk goes on with the rest.
   void FindStrays() {
-    std::error_code error;
-    fs::recursive_directory_iterator walk(root_, error);
-    for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
-      const fs::path& item = walk->path();
-      if (named_.contains(platform::PathKey(item))) continue;
-      const std::string file = item.lexically_relative(root_).generic_string();
-      if (walk->is_symlink(error)) {
-        Count({FileVerdict::Symlink, file, {}, false});
-      } else if (walk->is_regular_file(error) && file != kManifestFileName) {
-        Count({FileVerdict::Extra, file, {}, false});
+    std::vector<fs::path> folders{root_};
+    while (!folders.empty()) {
+      const fs::path folder = std::move(folders.back());
+      folders.pop_back();
+      std::error_code error;
+      fs::directory_iterator walk(folder, error);
+      for (; !error && walk != fs::directory_iterator(); walk.increment(error)) {
+        const fs::path& item = walk->path();
+        std::error_code ignored;
+        if (walk->is_directory(ignored) && !walk->is_symlink(ignored)) folders.push_back(item);
+        if (named_.contains(platform::PathKey(item))) continue;
+        const std::string file = item.lexically_relative(root_).generic_string();
+        if (walk->is_symlink(ignored)) {
+          Count({FileVerdict::Symlink, file, {}, false});
+        } else if (walk->is_regular_file(ignored) && file != kManifestFileName) {
+          Count({FileVerdict::Extra, file, {}, false});
+        }
       }
-    }
-    if (error && error != std::errc::no_such_file_or_directory) {
-      FileFinding finding{FileVerdict::Unreadable,
-                          walk == fs::recursive_directory_iterator()
-                              ? std::string(".")
-                              : walk->path().lexically_relative(root_).generic_string(),
-                          {},
-                          true};
-      Unreadable(finding, error);
-      Count(finding);
+      if (error && error != std::errc::no_such_file_or_directory) {
+        FileFinding finding{
+            FileVerdict::Unreadable, folder.lexically_relative(root_).generic_string(), {}, true};
+        Unreadable(finding, error);
+        Count(finding);
+      }
     }
   }
 

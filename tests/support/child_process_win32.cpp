@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cctype>
+#include <cstdio>
 #include <chrono>
 #include <cwctype>
 #include <fstream>
@@ -140,9 +141,14 @@ HANDLE StartWindowsProgram(const std::vector<std::string>& argv, const fs::path&
       CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
                      CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_CONSOLE, environment.data(), nullptr,
                      &startup, &info);
+  const DWORD error = started ? 0 : GetLastError();
   if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
   if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
-  if (!started) return nullptr;
+  if (!started) {
+    std::fprintf(stderr, "CreateProcessW could not start %s: error %lu\n", argv[0].c_str(),
+                 static_cast<unsigned long>(error));
+    return nullptr;
+  }
   CloseHandle(info.hThread);
   return info.hProcess;
 }

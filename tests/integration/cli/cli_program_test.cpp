@@ -87,7 +87,8 @@ class CliProgramTest : public ::testing::Test {
           {"upload_need_update_file_info_url", base + "/sdk/getDownloadInfoList.do"},
           {"download_offline_package_url", sim_.Http("/sdk/getOfflineSetupInfo.do")},
           {"install_path", (install_ / "").string()}}) {
-      EXPECT_EQ(Cli({"config", "set", key, value}).exitCode, 0);
+      const Run set = Cli({"config", "set", key, value});
+      EXPECT_EQ(set.exitCode, 0) << key << ": " << set.output;
     }
   }
 

@@ -11,6 +11,7 @@
 #include "account/sign_in.h"
 #include "core/log.h"
 #include "offline/offline_import_task.h"
+#include "platform/path_text.h"
 #include "tests/integration/update/update_fixture.h"
 #include "tests/support/account_fixture.h"
 #include "tests/support/recording_program.h"
@@ -221,7 +222,7 @@ TEST_F(UpdateTest, AnUpdateOrImportStartedMeanwhileFailsBeforeTouchingAnything) 
   const UpdateEnvironment other{
       store_, account_, otherLog, &frame_, nullptr, download_, dir_ / "cookie_code.dat", {}};
   UpdateContext otherUpdate;
-  OfflineImportTask otherImport(dir_ / "package.zip", install_);
+  OfflineImportTask otherImport(dir_ / "package.zip", platform::PathToUtf8(install_));
   // While the first update downloads, another update and an import start, as a second
   // devbench-cli or the tray program would.
   log_.atStep = "开始下载需更新的文件...";
