@@ -12,7 +12,8 @@ enum class StandardStream { kOutput, kError };
 enum class PipeEncoding {
   // The console's output code page: cmd.exe's redirection and PowerShell (by
   // [Console]::OutputEncoding) decode a program's output with it, so the text reads right
-  // there; a character the code page lacks becomes "?". UTF-8 where no console is attached.
+  // there. A line with a character the code page lacks (Chinese on a 437 or 1252 console) goes
+  // out in UTF-8 instead, which loses nothing, as does a program with no console.
   kConsoleCodePage,
   // UTF-8 whatever the code page: output for programs (JSON lines) that promise UTF-8.
   kUtf8,

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "platform/win32/console_text_writer.h"
 #include "platform/win32/file_io.h"
@@ -32,6 +34,21 @@ bool WriteConsoleText(HANDLE console, std::wstring_view text) {
   return true;
 }
 
+// `text` in `code_page`, or nullopt when the code page lacks one of its characters. Multi-byte
+// code pages such as 936 take WC_NO_BEST_FIT_CHARS too, so nothing is swapped for a look-alike.
+std::optional<std::string> InCodePage(UINT code_page, std::wstring_view text) {
+  if (text.empty()) return std::string();
+  const int length = static_cast<int>(text.size());
+  BOOL lacking = FALSE;
+  const int needed = WideCharToMultiByte(code_page, WC_NO_BEST_FIT_CHARS, text.data(), length,
+                                         nullptr, 0, nullptr, &lacking);
+  if (needed <= 0 || lacking) return std::nullopt;
+  std::string bytes(static_cast<std::size_t>(needed), '\0');
+  WideCharToMultiByte(code_page, WC_NO_BEST_FIT_CHARS, text.data(), length, bytes.data(), needed,
+                      nullptr, nullptr);
+  return bytes;
+}
+
 }  // namespace
 
 bool WriteTextToHandle(HANDLE handle, std::string_view text, PipeEncoding encoding) {
@@ -39,7 +56,8 @@ bool WriteTextToHandle(HANDLE handle, std::string_view text, PipeEncoding encodi
   if (IsConsole(handle)) return WriteConsoleText(handle, Widen(text));
   const UINT code_page = encoding == PipeEncoding::kUtf8 ? CP_UTF8 : GetConsoleOutputCP();
   if (code_page == 0 || code_page == CP_UTF8) return !WriteAll(handle, text);
-  return !WriteAll(handle, EncodeCodePage(code_page, Widen(text)));
+  const std::optional<std::string> bytes = InCodePage(code_page, Widen(text));
+  return !WriteAll(handle, bytes ? *bytes : std::string(text));
 }
 
 bool WriteStandardText(StandardStream stream, std::string_view text, PipeEncoding encoding) {

@@ -10,20 +10,15 @@
 namespace devbench::platform {
 namespace {
 
-// This process's console, made when it has none (a test run from a pipe), and its output code
-// page restored at the end.
+// A console of this process's own: one run from a pipe may be attached to none, or (under Wine)
+// to one without code pages.
 class ConsoleFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (GetConsoleOutputCP() == 0) {
-      ASSERT_TRUE(AllocConsole()) << "no console could be made: error " << GetLastError();
-    }
-    saved_code_page_ = GetConsoleOutputCP();
+    FreeConsole();
+    ASSERT_TRUE(AllocConsole()) << "no console could be made: error " << GetLastError();
   }
-  void TearDown() override { SetConsoleOutputCP(saved_code_page_); }
-
- private:
-  UINT saved_code_page_ = 0;
+  void TearDown() override { FreeConsole(); }
 };
 
 using ConsoleTextTest = ConsoleFixture;
@@ -50,29 +45,32 @@ TEST_F(ConsoleTextTest, APipeCarriesTheConsoleCodePageOrUtf8AsAsked) {
   const struct {
     UINT code_page;
     PipeEncoding encoding;
+    std::string text;
     std::string bytes;
   } cases[] = {
       // 校验 in GBK, as a Chinese system's console (936) and PowerShell reading a pipe decode it.
-      {936, PipeEncoding::kConsoleCodePage, "\xD0\xA3\xD1\xE9 ok\n"},
-      // A console whose code page lacks the characters: what it can show, and "?" for the rest.
-      {437, PipeEncoding::kConsoleCodePage, "?? ok\n"},
-      {65001, PipeEncoding::kConsoleCodePage, "\xE6\xA0\xA1\xE9\xAA\x8C ok\n"},
+      {936, PipeEncoding::kConsoleCodePage, "校验 ok\n", "\xD0\xA3\xD1\xE9 ok\n"},
+      // A console whose code page lacks the characters: UTF-8, which keeps them.
+      {437, PipeEncoding::kConsoleCodePage, "校验 ok\n", "\xE6\xA0\xA1\xE9\xAA\x8C ok\n"},
+      // What the code page holds goes out in it.
+      {1252, PipeEncoding::kConsoleCodePage, "café ok\n", "caf\xE9 ok\n"},
+      {65001, PipeEncoding::kConsoleCodePage, "校验 ok\n", "\xE6\xA0\xA1\xE9\xAA\x8C ok\n"},
       // JSON lines stay UTF-8 whatever the console.
-      {936, PipeEncoding::kUtf8, "\xE6\xA0\xA1\xE9\xAA\x8C ok\n"},
+      {936, PipeEncoding::kUtf8, "校验 ok\n", "\xE6\xA0\xA1\xE9\xAA\x8C ok\n"},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(SetConsoleOutputCP(c.code_page)) << c.code_page;
     HANDLE read_end = nullptr;
     HANDLE write_end = nullptr;
     ASSERT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 0));
-    EXPECT_TRUE(WriteTextToHandle(write_end, "校验 ok\n", c.encoding)) << c.code_page;
+    EXPECT_TRUE(WriteTextToHandle(write_end, c.text, c.encoding)) << c.code_page;
     CloseHandle(write_end);
     std::string bytes(64, '\0');
     DWORD got = 0;
     ReadFile(read_end, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
     CloseHandle(read_end);
     bytes.resize(got);
-    EXPECT_EQ(bytes, c.bytes) << "code page " << c.code_page;
+    EXPECT_EQ(bytes, c.bytes) << "code page " << c.code_page << ": " << c.text;
   }
 }
 
