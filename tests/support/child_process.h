@@ -13,11 +13,17 @@ namespace devbench::test {
 // Windows paths reach it as the Linux paths Wine maps them to.
 class ChildProcess {
  public:
+  // Windows: a program runs without a console unless it gets one of its own, which only a
+  // program that is to get a Ctrl+C needs (Interrupt). Each console is a conhost.exe process
+  // with a window, which Wine starts for every such program. Linux: no difference.
+  enum class Console { kNone, kOwn };
+
   // extra_env holds NAME=VALUE assignments added to the environment. A program reads its
-  // standard input from `input` when one is given (a Linux program under Wine reads nothing).
+  // standard input from `input` when one is given, else nothing (a Linux program under Wine
+  // reads nothing).
   ChildProcess(const std::vector<std::string>& argv, const std::filesystem::path& output,
                const std::vector<std::string>& extra_env = {},
-               const std::filesystem::path& input = {});
+               const std::filesystem::path& input = {}, Console console = Console::kNone);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -29,8 +35,9 @@ class ChildProcess {
   int Wait();
   // Asks it to stop (SIGTERM for a Linux program) and waits; returns as Wait does.
   int Terminate();
-  // Presses Ctrl+C for it: SIGINT on Linux; on Windows a Ctrl+C event on its console. False when
-  // the event could not be sent (a Linux program under Wine, or a system that refuses).
+  // Presses Ctrl+C for it: SIGINT on Linux; on Windows a Ctrl+C event on its own console. False
+  // when the event could not be sent (a Linux program under Wine, a program without a console of
+  // its own, or a system that refuses).
   bool Interrupt();
 
  private:

@@ -25,7 +25,7 @@ int ExitStatus(int wait_status) { return WIFEXITED(wait_status) ? WEXITSTATUS(wa
 ChildProcess::ChildProcess(const std::vector<std::string>& argv,
                            const std::filesystem::path& output,
                            const std::vector<std::string>& extra_env,
-                           const std::filesystem::path& input)
+                           const std::filesystem::path& input, Console /*console*/)
     : state_(std::make_unique<State>()) {
   const pid_t pid = fork();
   if (pid != 0) {

@@ -1,8 +1,8 @@
 #include <windows.h>
 
 #include <cctype>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <cwctype>
 #include <fstream>
 #include <set>
@@ -120,27 +120,30 @@ std::wstring EnvironmentBlock(const std::vector<std::string>& extra_env) {
 }
 
 HANDLE StartWindowsProgram(const std::vector<std::string>& argv, const fs::path& output,
-                           const std::vector<std::string>& extra_env, const fs::path& input) {
+                           const std::vector<std::string>& extra_env, const fs::path& input,
+                           ChildProcess::Console console) {
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
   const HANDLE out = CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  const HANDLE in = input.empty() ? INVALID_HANDLE_VALUE
-                                  : CreateFileW(input.c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                                &inherited, OPEN_EXISTING, 0, nullptr);
+  const HANDLE in = CreateFileW(input.empty() ? L"NUL" : input.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ, &inherited, OPEN_EXISTING, 0, nullptr);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = in != INVALID_HANDLE_VALUE ? in : GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdInput = in;
   startup.hStdOutput = out;
   startup.hStdError = out;
   std::wstring line = CommandLine(argv);
   std::wstring environment = EnvironmentBlock(extra_env);
   PROCESS_INFORMATION info{};
-  const bool started =
-      // A console of its own: a Ctrl+C event can reach it there (Interrupt) and nowhere else.
-      CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
-                     CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_CONSOLE, environment.data(), nullptr,
-                     &startup, &info);
+  // A console of its own only where a Ctrl+C event is to reach it (Interrupt): Wine starts a
+  // conhost.exe with a window for each, and a machine busy with other work makes every extra
+  // process at a child's start one more thing that is late.
+  const DWORD console_flag =
+      console == ChildProcess::Console::kOwn ? CREATE_NEW_CONSOLE : DETACHED_PROCESS;
+  const bool started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
+                                      CREATE_UNICODE_ENVIRONMENT | console_flag, environment.data(),
+                                      nullptr, &startup, &info);
   const DWORD error = started ? 0 : GetLastError();
   if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
   if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
@@ -206,12 +209,13 @@ std::string ReadWord(const fs::path& file) {
 }  // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const fs::path& output,
-                           const std::vector<std::string>& extra_env, const fs::path& input)
+                           const std::vector<std::string>& extra_env, const fs::path& input,
+                           Console console)
     : state_(std::make_unique<State>()) {
   if (argv.empty()) {
     state_->ended = true;
   } else if (IsWindowsProgram(argv[0])) {
-    state_->process = StartWindowsProgram(argv, output, extra_env, input);
+    state_->process = StartWindowsProgram(argv, output, extra_env, input, console);
     state_->ended = state_->process == nullptr;
   } else {
     state_->ended =

@@ -113,9 +113,11 @@ class CliProgramTest : public ::testing::Test {
     const int code = test::RunProgram(Argv(words), output, Environment(), inputFile);
     return {code, ReadFileBytes(output)};
   }
-  std::unique_ptr<test::ChildProcess> Start(const std::vector<std::string>& words,
-                                            const fs::path& output) {
-    return std::make_unique<test::ChildProcess>(Argv(words), output, Environment());
+  std::unique_ptr<test::ChildProcess> Start(
+      const std::vector<std::string>& words, const fs::path& output,
+      test::ChildProcess::Console console = test::ChildProcess::Console::kNone) {
+    return std::make_unique<test::ChildProcess>(Argv(words), output, Environment(), fs::path(),
+                                                console);
   }
   void SignIn() {
     const Run login = Cli({"login", "dev1@example.com"}, "Passw0rd!\n");
@@ -209,7 +211,8 @@ TEST_F(CliProgramTest, ASecondUpdateIsRefusedWhileTheFirstRuns) {
 TEST_F(CliProgramTest, CtrlCStopsTheUpdateAndInstallsNothing) {
   SignIn();
   SlowDownOneFile();
-  const auto update = Start({"update", "--sdk-version", "2.0.0.0"}, dir_ / "update.txt");
+  const auto update = Start({"update", "--sdk-version", "2.0.0.0"}, dir_ / "update.txt",
+                            test::ChildProcess::Console::kOwn);
   ASSERT_TRUE(DownloadStarted());
   if (!update->Interrupt()) {
     GTEST_SKIP() << "this system cannot send the program a Ctrl+C";
