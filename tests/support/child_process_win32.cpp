@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "tests/support/child_process.h"
+#include "tests/support/environment.h"
 
 namespace devbench::test {
 namespace fs = std::filesystem;
@@ -50,16 +51,9 @@ bool IsWindowsAbsolutePath(const std::string& text) {
          (text[2] == '\\' || text[2] == '/');
 }
 
-// Wine's own kernel32 export; a real Windows has none, and the path stays as it is.
+// On a real Windows the path stays as it is.
 std::string LinuxPath(const std::string& windows_path) {
-  using Convert = char*(CDECL*)(const wchar_t*);
-  static const auto convert = reinterpret_cast<Convert>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-  char* linux_path = convert ? convert(Wide(windows_path).c_str()) : nullptr;
-  if (!linux_path) return windows_path;
-  std::string result(linux_path);
-  HeapFree(GetProcessHeap(), 0, linux_path);
-  return result;
+  return LinuxPathOf(fs::path(Wide(windows_path))).value_or(windows_path);
 }
 
 // An argument or a NAME=VALUE assignment, with a Windows path in it made a Linux path.

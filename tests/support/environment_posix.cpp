@@ -10,4 +10,6 @@ void SetEnv(const std::string& name, const std::string& value) {
 
 void UnsetEnv(const std::string& name) { unsetenv(name.c_str()); }
 
+std::optional<std::string> LinuxPathOf(const std::filesystem::path& path) { return path.string(); }
+
 }  // namespace devbench::test

@@ -14,6 +14,7 @@
 #include "offline/offline_import_task.h"
 #include "platform/path_text.h"
 #include "platform/self_replacement.h"
+#include "tests/support/environment.h"
 #include "tests/support/recording_program.h"
 #include "tests/support/recording_sink.h"
 #include "tests/support/small_disk.h"
@@ -496,10 +497,13 @@ TEST_F(OfflineImportTest, TheReplacedBuildIsKeptBesideTheInstallation) {
   EXPECT_EQ(kept->record.developerId, before_.developer_id);
 }
 
-// A folder typed with "/" and a trailing one (on Windows too, where Wine's file functions refuse
-// some steps such a name) is the same installation to every step, and config.ini keeps the text.
-TEST_F(OfflineImportTest, AFolderWrittenWithSlashesIsTheSameFolderToEveryStep) {
-  installPath_ = platform::PathToUtf8(install_.generic_u8string()) + "/";
+// A folder written the Linux way with a trailing "/" ("/home/dev/sdk/") is the same installation
+// to every step, and config.ini keeps the text. Under Wine such a name reaches the folder through
+// drive Z:, where some of Wine's file functions (ReplaceFileW) refuse it as it is written.
+TEST_F(OfflineImportTest, AFolderWrittenTheLinuxWayIsTheSameFolderToEveryStep) {
+  const std::optional<std::string> linuxPath = test::LinuxPathOf(install_);
+  if (!linuxPath) GTEST_SKIP() << "a real Windows has no Linux names for its folders";
+  installPath_ = *linuxPath + "/";
   ASSERT_EQ(Import(PackageSpec()), ResultOk) << task_->context.updateFailText;
   EXPECT_EQ(test::ReadFileBytes(install_ / "all_file_json.json"),
             StyledJson(PackageSpec().manifest));
