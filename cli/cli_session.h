@@ -9,6 +9,7 @@
 #include "cli/cli_printer.h"
 #include "cli/terminal_prompts.h"
 #include "config/config_store.h"
+#include "platform/terminal.h"
 #include "update/update_environment.h"
 
 namespace devbench::cli {
@@ -38,7 +39,7 @@ void HandleInterrupts();
 struct CliSession {
   CliSession(const CliOptions& options, CConfigStore& store)
       : options(options),
-        printer(options.json),
+        printer(options.json, platform::StdoutIsTerminal()),
         store(store),
         prompts(printer, options.yes),
         account(store, LocalClock(), nullptr, nullptr, &AbortFlag()) {

@@ -26,9 +26,9 @@ std::string ForwardSlashes(std::string text) {
 
 ResultCode InstallEntry(const UpdateEnvironment& env, UpdateContext& context,
                         const std::filesystem::path& installFolder, const FileEntry& entry,
-                        std::vector<std::filesystem::path>& copied) {
+                        const ProgressCount& count, std::vector<std::filesystem::path>& copied) {
   SendStepText(env, context,
-               FormatText(Tr("正在拷贝文件%s/%s至安装目录..."), {entry.path, entry.name}));
+               FormatText(Tr("正在拷贝文件%s/%s至安装目录..."), {entry.path, entry.name}), count);
   if (LeftToUpdater(entry)) return ResultOk;
 
   CreateParentFolders(entry.installPath);
@@ -107,8 +107,10 @@ ResultCode CopyIntoInstallation(const UpdateEnvironment& env, UpdateContext& con
   const std::filesystem::path installFolder = InstallFolderPath(env.store.Values().install_path);
   std::vector<const FileEntry*> placed;
   std::vector<const FileEntry*> removed;
+  ProgressCount count;
   for (const FileEntry& entry : context.files) {
     if (entry.state == FileState::Unchanged || entry.isSelf) continue;
+    ++count.filesTotal;
     if (entry.state == FileState::LocalOnly) {
       removed.push_back(&entry);
     } else if (!LeftToUpdater(entry)) {
@@ -122,15 +124,19 @@ ResultCode CopyIntoInstallation(const UpdateEnvironment& env, UpdateContext& con
   std::vector<std::filesystem::path> copied;
   for (const FileEntry& entry : context.files) {
     if (entry.state == FileState::Unchanged || entry.isSelf) continue;
+    const ProgressCount before = count;
+    ++count.filesDone;
     if (entry.state == FileState::LocalOnly) {
-      SendStepText(env, context, FormatText(Tr("正在删除文件%s..."), {entry.installPath.string()}));
+      SendStepText(env, context, FormatText(Tr("正在删除文件%s..."), {entry.installPath.string()}),
+                   before);
       // A file that cannot be kept is left in place: the kept build must not miss it.
       if (const std::error_code error = RemoveKeepingOld(installFolder, entry.installPath)) {
         WriteLog(entry.installPath.string() + "删除失败", error);
       }
       continue;
     }
-    if (ResultCode r = InstallEntry(env, context, installFolder, entry, copied); r != ResultOk) {
+    if (ResultCode r = InstallEntry(env, context, installFolder, entry, before, copied);
+        r != ResultOk) {
       return r;
     }
   }
