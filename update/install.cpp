@@ -180,17 +180,18 @@ ResultCode SelfUpdate(const UpdateEnvironment& env, UpdateContext& context) {
   if (!std::filesystem::exists(updater, ec)) {
     updater = self->installPath.parent_path() / "devbench_updater.exe";
   }
-  // An updater that is not there cannot be started: this program keeps running, so it keeps its
-  // single-instance lock as well.
-  const bool present = std::filesystem::is_regular_file(updater, ec);
-  if (present && env.releaseSingleInstance) env.releaseSingleInstance();
-  if (!present || !platform::StartProgram(updater, "")) {
+  // An updater that is not there, or does not start, leaves this program running, and it keeps
+  // its single-instance lock: released before the start, a second devbench could start beside
+  // this one.
+  if (!std::filesystem::is_regular_file(updater, ec) || !platform::StartProgram(updater, "")) {
     // The program was not replaced: the update has not finished, and says so.
     WriteLog(updater.string() + "启动失败");
     ForgetUninstalledSelf(env, context, *self);
     context.updateFailText = FormatText(Tr("更新程序%s启动失败，请再次更新"), {updater.string()});
     return ResultCopyFailed;
   }
+  // The updater takes the lock once this program has ended, and starts the new one.
+  if (env.releaseSingleInstance) env.releaseSingleInstance();
   if (env.frame) env.frame->Send({MessageId::FrameExit, {}, ResultOk});
   return ResultOk;
 }
