@@ -20,6 +20,7 @@ struct CliOptions {
   bool json = false;
   bool yes = false;
   bool help = false;
+  bool version = false;
   std::string sdkVersion;  // the version a first installation asks about
   std::string from;        // repair: the offline package to take the files from
   bool update = false;     // repair: update when the service offers another build
