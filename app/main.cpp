@@ -1,5 +1,6 @@
 #include "app/replace_and_launch.h"
 #include "app/startup.h"
+#include "app/terminal_switches.h"
 #include "core/command_line.h"
 #include "platform/command_line.h"
 
@@ -9,5 +10,6 @@ int main(int argc, char** argv) {
   if (devbench::ChooseStartMode(words) == devbench::StartMode::ReplaceAndLaunch) {
     return devbench::RunReplaceAndLaunch(words);
   }
+  if (devbench::AnswerTerminalSwitches(devbench::ReadStartSwitches(words))) return 0;
   return devbench::RunNormalStart(words, argc > 0 ? argv[0] : "devbench");
 }

@@ -112,7 +112,18 @@ void CMainFrameWork::AddTrayIcon() {
   trayIcon_ = std::make_unique<QSystemTrayIcon>(ProgramIcon());
   trayIcon_->setToolTip(ToQ(Tr("开发者工具盒")).left(kMaxTipChars));
   // Qt shows the context menu on a right click by itself.
-  if (trayMenu_) trayIcon_->setContextMenu(trayMenu_.get());
+  if (trayMenu_) {
+    trayIcon_->setContextMenu(trayMenu_.get());
+    // devbench-cli may have signed in, out or updated since: what the window shows next is
+    // what config.ini holds now.
+    connect(trayMenu_.get(), &QMenu::aboutToShow, this, [this] {
+      if (mainWindow_) {
+        mainWindow_->TakeInSavedChanges();
+      } else {
+        CConfigStore::Instance().Reload();
+      }
+    });
+  }
   connect(trayIcon_.get(), &QSystemTrayIcon::activated, this,
           [this](QSystemTrayIcon::ActivationReason reason) {
             if (reason == QSystemTrayIcon::Trigger) ShowMainWindow();

@@ -13,6 +13,8 @@
 #include "core/crash_guard.h"
 #include "core/log.h"
 #include "core/translator.h"
+#include "platform/console_text.h"
+#include "platform/display.h"
 #include "platform/folders.h"
 #include "platform/privileges.h"
 #include "platform/single_instance.h"
@@ -92,6 +94,14 @@ int RunNormalStart(const std::vector<std::string>& words, const char* programPat
   WriteLog(platform::DescribeSetup(platform::ResolveSetup()));
 
   if (!BecomeFirstInstance()) return 0;
+  // Qt would abort, and the crash guard report it, when no display is named: say why and end.
+  if (!platform::DisplayNamed()) {
+    WriteLog("没有可显示窗口的显示器：DISPLAY和WAYLAND_DISPLAY均未设置");
+    platform::WriteStandardText(
+        platform::StandardStream::kError,
+        "devbench: no display to show windows on: neither DISPLAY nor WAYLAND_DISPLAY is set\n");
+    return 1;
+  }
 
   // Qt sees only the program name: the command line carries our switches and nothing for Qt.
   int qtArgc = 1;

@@ -9,6 +9,7 @@
 #include "cli/cli_printer.h"
 #include "cli/terminal_prompts.h"
 #include "config/config_store.h"
+#include "platform/terminal.h"
 #include "update/update_environment.h"
 
 namespace devbench::cli {
@@ -19,6 +20,7 @@ struct CliOptions {
   bool json = false;
   bool yes = false;
   bool help = false;
+  bool version = false;
   std::string sdkVersion;  // the version a first installation asks about
   std::string from;        // repair: the offline package to take the files from
   bool update = false;     // repair: update when the service offers another build
@@ -38,7 +40,7 @@ void HandleInterrupts();
 struct CliSession {
   CliSession(const CliOptions& options, CConfigStore& store)
       : options(options),
-        printer(options.json),
+        printer(options.json, platform::StdoutIsTerminal()),
         store(store),
         prompts(printer, options.yes),
         account(store, LocalClock(), nullptr, nullptr, &AbortFlag()) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "account/http_request.h"
+#include "account/version_text.h"
 #include "cli/cli_session.h"
 #include "cli/exit_codes.h"
 #include "core/crash_guard.h"
@@ -76,8 +77,8 @@ void PrintHelp(const Command* only) {
     std::printf("  %-42s %s\n", c.usage, c.help);
   }
   std::printf(
-      "\n  --json   one JSON object per line: {\"type\":\"step\"|\"progress\"|\"info\"|"
-      "\"result\", \"text\":...}\n\n%s",
+      "\n  --json     one JSON object per line: {\"type\":\"step\"|\"progress\"|\"info\"|"
+      "\"result\", \"text\":...}\n  --version  the version, its commit, libcurl and OpenSSL\n\n%s",
       kExitCodes);
 }
 
@@ -91,6 +92,8 @@ bool ParseOptions(const std::vector<std::string>& words, CliOptions& options) {
       options.yes = true;
     } else if (word == "--help" || word == "-h") {
       options.help = true;
+    } else if (word == "--version") {
+      options.version = true;
     } else if (word == "--sdk-version" && hasValue) {
       options.sdkVersion = words[++i];
     } else if (word == "--from" && hasValue) {
@@ -117,6 +120,10 @@ bool ParseOptions(const std::vector<std::string>& words, CliOptions& options) {
 int main(int argc, char** argv) {
   CliOptions options;
   if (!ParseOptions(platform::CommandLineArguments(argc, argv), options)) return kExitUsage;
+  if (options.version) {
+    platform::WriteStandardText(platform::StandardStream::kOutput, VersionText("devbench-cli"));
+    return kExitOk;
+  }
   const Command* command = nullptr;
   for (const Command& c : kCommands) {
     if (options.command == c.name) command = &c;

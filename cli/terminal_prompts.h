@@ -10,8 +10,7 @@ namespace devbench::cli {
 // asked: the question fails and `Unanswered()` tells the command to say so.
 class TerminalPrompts : public Prompts {
  public:
-  TerminalPrompts(const CliPrinter& printer, bool assumeYes)
-      : printer_(printer), assumeYes_(assumeYes) {}
+  TerminalPrompts(CliPrinter& printer, bool assumeYes) : printer_(printer), assumeYes_(assumeYes) {}
 
   void SetAccount(const CloudAccount* account) { account_ = account; }
 
@@ -26,7 +25,7 @@ class TerminalPrompts : public Prompts {
   bool Unanswered() const { return unanswered_; }
 
  private:
-  const CliPrinter& printer_;
+  CliPrinter& printer_;
   const CloudAccount* account_ = nullptr;
   bool assumeYes_;
   bool unanswered_ = false;

@@ -75,7 +75,7 @@ Json::Value PathList(const std::vector<const FileEntry*>& entries) {
 
 // What the update would do: a summary, then a line per file, marked "+" added, "~" replaced, "-"
 // removed; with --json one object holding the lists.
-void PrintPreview(const CliPrinter& printer, const UpdatePreview& preview) {
+void PrintPreview(CliPrinter& printer, const UpdatePreview& preview) {
   std::vector<std::string> programs;
   if (preview.uninstaller) programs.emplace_back("uninstall.exe");
   for (const FileEntry* entry : preview.run) programs.push_back(EntryText(*entry));

@@ -18,8 +18,8 @@ namespace {
 // its own, at the terminal only what is not in order.
 VerifyListener PrintingListener(CliPrinter& printer) {
   return {
-      [&printer](const VerifyProgress& p) {
-        printer.Send({MessageId::Progress, VerifyProgressText(p)});
+      [&printer](const ProgressCount& p) {
+        printer.Send({MessageId::Progress, VerifyProgressText(p), ResultOk, nullptr, p});
       },
       [&printer](const FileFinding& finding) {
         if (finding.verdict == FileVerdict::Ok && !printer.json()) return;

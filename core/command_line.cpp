@@ -34,6 +34,8 @@ StartSwitches ReadStartSwitches(const std::vector<std::string>& words) {
   };
   StartSwitches switches;
   switches.hide = has("-hide");
+  switches.help = has("--help") || has("-h");
+  switches.version = has("--version");
   if (has("/update")) {
     switches.notice = StartNotice::Updated;
   } else if (has("/import")) {

@@ -31,6 +31,9 @@ enum class StartNotice { None, Updated, Imported };
 struct StartSwitches {
   bool hide = false;
   StartNotice notice = StartNotice::None;
+  // "--help" or "-h", "--version": answered on standard output, and nothing starts.
+  bool help = false;
+  bool version = false;
 };
 StartSwitches ReadStartSwitches(const std::vector<std::string>& words);
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/progress_count.h"
 #include "util/result_code.h"
 
 namespace devbench {
@@ -28,6 +29,9 @@ struct Message {
   ResultCode result = ResultOk;  // for the finishing messages
   // With Progress: the file's progress record; the window keeps the row it shows it in there.
   FileProgress* progress = nullptr;
+  // With a line about one file of many, or one part of a large file: where the step stands.
+  // All zero for a line that begins a step.
+  ProgressCount count{};
 };
 
 // A worker's line to its window. Send returns only after the receiver handled the message, so

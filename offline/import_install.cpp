@@ -35,9 +35,12 @@ ResultCode CopyPackageFiles(const UpdateEnvironment& env, OfflineImportTask& tas
     return r;
   }
   std::vector<std::filesystem::path> copied;
+  ProgressCount count{0, placed.size(), 0, 0};
   for (const FileEntry* entry : placed) {
     SendStepText(env, context,
-                 FormatText(Tr("正在拷贝文件%s/%s至安装目录..."), {entry->path, entry->name}));
+                 FormatText(Tr("正在拷贝文件%s/%s至安装目录..."), {entry->path, entry->name}),
+                 count);
+    ++count.filesDone;
     CreateParentFolders(entry->installPath);
     if (const std::error_code error =
             PlaceKeepingOld(installFolder, entry->tempPath, entry->installPath)) {

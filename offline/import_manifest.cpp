@@ -116,6 +116,7 @@ ResultCode VerifyPackageFiles(const UpdateEnvironment& env, OfflineImportTask& t
   UpdateContext& context = task.context;
   ReportStep(env, context, "开始校验文件的MD5...");
   ResultCode result = ResultFailed;
+  ProgressCount count{0, context.files.size(), 0, 0};
   for (const FileEntry& entry : context.files) {
     std::error_code ec;
     if (!fs::exists(entry.tempPath, ec)) {
@@ -124,7 +125,8 @@ ResultCode VerifyPackageFiles(const UpdateEnvironment& env, OfflineImportTask& t
     }
     const std::string digest = FileMd5Hex(entry.tempPath);
     SendStepText(env, context,
-                 FormatText(Tr("正在校验文件%s/%s的MD5..."), {entry.path, entry.name}));
+                 FormatText(Tr("正在校验文件%s/%s的MD5..."), {entry.path, entry.name}), count);
+    ++count.filesDone;
     if (!DigestMatches(digest, entry.hash)) {
       WriteLog(entry.tempPath.string() + "的MD5校验失败失败!");
       return Fail(context, ResultMd5Mismatch,

@@ -152,7 +152,10 @@ ResultCode OfflineDownloadTask::FetchPackage(const OfflineDownloadEnvironment& e
     const std::optional<int> percent = ProgressPercent(now, total, partial.ResumedFrom());
     if (percent && *percent != lastPercent) {
       lastPercent = *percent;
-      ShowProgress(env, DownloadingText(*percent));
+      const auto before = static_cast<std::uint64_t>(partial.ResumedFrom());
+      ShowProgress(env, DownloadingText(*percent),
+                   {0, 0, before + static_cast<std::uint64_t>(now),
+                    before + static_cast<std::uint64_t>(total)});
     }
     return !Abandoned();
   };
@@ -212,8 +215,8 @@ ResultCode OfflineDownloadTask::CheckPackageDigest(const OfflineDownloadEnvironm
 }
 
 void OfflineDownloadTask::ShowProgress(const OfflineDownloadEnvironment& env,
-                                       const std::string& text) const {
-  if (!Abandoned()) env.dialog.Send({MessageId::StepText, text, ResultOk});
+                                       const std::string& text, const ProgressCount& count) const {
+  if (!Abandoned()) env.dialog.Send({MessageId::StepText, text, ResultOk, nullptr, count});
 }
 
 }  // namespace devbench

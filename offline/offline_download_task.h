@@ -69,7 +69,8 @@ class OfflineDownloadTask {
   ResultCode FetchPackage(const OfflineDownloadEnvironment& env, bool resume);
   ResultCode PerformPackageInfoRequest(HttpRequest& request, std::string& answer) const;
   ResultCode CheckPackageDigest(const OfflineDownloadEnvironment& env);
-  void ShowProgress(const OfflineDownloadEnvironment& env, const std::string& text) const;
+  void ShowProgress(const OfflineDownloadEnvironment& env, const std::string& text,
+                    const ProgressCount& count = {}) const;
 
   const std::filesystem::path file_;
   const std::string sdkVersion_;

@@ -40,7 +40,7 @@ _devbench_cli() {
   fi
 
   if [[ $cur == -* ]]; then
-    local switches="--json --help"
+    local switches="--json --help --version"
     case $command in
       check) switches+=" --sdk-version" ;;
       update) switches+=" --sdk-version --dry-run" ;;

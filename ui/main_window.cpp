@@ -155,6 +155,20 @@ void CDlgMain::closeEvent(QCloseEvent* event) {
   HideMainWindow();
 }
 
+void CDlgMain::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) TakeInSavedChanges();
+}
+
+void CDlgMain::TakeInSavedChanges() {
+  if (services_.store == nullptr) return;
+  services_.store->Reload();
+  RefreshIdentity();
+  RefreshToolVersions();
+  // A check or an update under way shows its own pages; it reloads when it starts.
+  if (!updatePages_->Busy()) updatePages_->RefreshSdkVersionHeader();
+}
+
 void CDlgMain::RefreshIdentity() {
   const ConfigValues values = Values();
   ui_->txt_developer_name->setText(

@@ -30,6 +30,10 @@ ResultCode DownloadFiles(const UpdateEnvironment& env, UpdateContext& context) {
 
 ResultCode VerifyDownloads(const UpdateEnvironment& env, UpdateContext& context) {
   ReportStep(env, context, "开始校验文件的MD5...");
+  ProgressCount count;
+  count.filesTotal =
+      static_cast<std::size_t>(std::count_if(context.files.begin(), context.files.end(),
+                                             [](const FileEntry& e) { return e.NeedsDownload(); }));
   for (const FileEntry& entry : context.files) {
     if (env.Cancelled()) return CancelledUpdate(context);
     if (!entry.NeedsDownload()) continue;
@@ -38,7 +42,8 @@ ResultCode VerifyDownloads(const UpdateEnvironment& env, UpdateContext& context)
     const std::string digest =
         entry.fetchedDigest.empty() ? FileMd5Hex(entry.tempPath) : entry.fetchedDigest;
     SendStepText(env, context,
-                 FormatText(Tr("正在校验文件%s/%s的MD5..."), {entry.path, entry.name}));
+                 FormatText(Tr("正在校验文件%s/%s的MD5..."), {entry.path, entry.name}), count);
+    ++count.filesDone;
     if (!DigestMatches(digest, entry.hash)) {
       WriteLog(entry.tempPath.string() + "的MD5校验失败失败!");
       context.updateFailText = FormatText(Tr("%s/%s的MD5校验失败失败"), {entry.path, entry.name});

@@ -75,7 +75,8 @@ void DownloadBatch::FillPool() {
     if (TakeCachedCopy(entry)) {
       SendStepText(env_, context_,
                    FormatText(Tr("已下载%d/%d,检测到文件(%s)本地已缓存，将不再重新下载"),
-                              {std::to_string(done_), std::to_string(total_), entry.name}));
+                              {std::to_string(done_), std::to_string(total_), entry.name}),
+                   Count());
       ++done_;
       continue;
     }
@@ -124,9 +125,11 @@ bool DownloadBatch::StartFile(std::size_t index, bool resume) {
     WriteLog(entry.path + "/" + entry.name + "从第" + std::to_string(*request.resumeFrom) +
              "字节继续下载");
   }
-  WriteFunction write = [store, &progress = entry.progress](const char* data, std::size_t size) {
+  WriteFunction write = [this, store, &progress = entry.progress](const char* data,
+                                                                  std::size_t size) {
     if (!store(data, size)) return false;
     progress.bytesWritten += size;
+    received_ += size;
     return true;
   };
   if (!pool_.Start(index, std::move(request), std::move(write))) {
@@ -153,9 +156,13 @@ ProgressFunction DownloadBatch::ProgressReporter(ActiveFile& file) {
         FormatText(Tr("已下载%d/%d,当前正在下载%s(%d%s)..."),
                    {std::to_string(progress.done), std::to_string(progress.total),
                     progress.displayText, std::to_string(*percent), "%"});
-    env_.window.Send({MessageId::Progress, progress.progressText, ResultOk, &progress});
+    env_.window.Send({MessageId::Progress, progress.progressText, ResultOk, &progress, Count()});
     return true;
   };
+}
+
+ProgressCount DownloadBatch::Count() const {
+  return {static_cast<std::size_t>(done_), static_cast<std::size_t>(total_), received_, 0};
 }
 
 void DownloadBatch::Finish(const HttpTransferPool::Finished& finished) {

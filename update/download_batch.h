@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -53,6 +54,8 @@ class DownloadBatch {
   static bool NeedsWholeFile(const ActiveFile& file, ResultCode result);
   void Fail(std::size_t index, ResultCode result, std::string text);
   ProgressFunction ProgressReporter(ActiveFile& file);
+  // Files done of the files to fetch, and the bytes received so far (their total is not known).
+  ProgressCount Count() const;
   void StopRunning();
   ResultCode AbortAll();
 
@@ -62,6 +65,7 @@ class DownloadBatch {
   const std::size_t connections_;
   int total_ = 0;
   int done_ = 0;
+  std::uint64_t received_ = 0;
   std::size_t next_ = 0;
   bool stopStarting_ = false;
   bool cancelled_ = false;

@@ -26,9 +26,9 @@ std::string ForwardSlashes(std::string text) {
 
 ResultCode InstallEntry(const UpdateEnvironment& env, UpdateContext& context,
                         const std::filesystem::path& installFolder, const FileEntry& entry,
-                        std::vector<std::filesystem::path>& copied) {
+                        const ProgressCount& count, std::vector<std::filesystem::path>& copied) {
   SendStepText(env, context,
-               FormatText(Tr("正在拷贝文件%s/%s至安装目录..."), {entry.path, entry.name}));
+               FormatText(Tr("正在拷贝文件%s/%s至安装目录..."), {entry.path, entry.name}), count);
   if (LeftToUpdater(entry)) return ResultOk;
 
   CreateParentFolders(entry.installPath);
@@ -107,8 +107,10 @@ ResultCode CopyIntoInstallation(const UpdateEnvironment& env, UpdateContext& con
   const std::filesystem::path installFolder = InstallFolderPath(env.store.Values().install_path);
   std::vector<const FileEntry*> placed;
   std::vector<const FileEntry*> removed;
+  ProgressCount count;
   for (const FileEntry& entry : context.files) {
     if (entry.state == FileState::Unchanged || entry.isSelf) continue;
+    ++count.filesTotal;
     if (entry.state == FileState::LocalOnly) {
       removed.push_back(&entry);
     } else if (!LeftToUpdater(entry)) {
@@ -122,15 +124,19 @@ ResultCode CopyIntoInstallation(const UpdateEnvironment& env, UpdateContext& con
   std::vector<std::filesystem::path> copied;
   for (const FileEntry& entry : context.files) {
     if (entry.state == FileState::Unchanged || entry.isSelf) continue;
+    const ProgressCount before = count;
+    ++count.filesDone;
     if (entry.state == FileState::LocalOnly) {
-      SendStepText(env, context, FormatText(Tr("正在删除文件%s..."), {entry.installPath.string()}));
+      SendStepText(env, context, FormatText(Tr("正在删除文件%s..."), {entry.installPath.string()}),
+                   before);
       // A file that cannot be kept is left in place: the kept build must not miss it.
       if (const std::error_code error = RemoveKeepingOld(installFolder, entry.installPath)) {
         WriteLog(entry.installPath.string() + "删除失败", error);
       }
       continue;
     }
-    if (ResultCode r = InstallEntry(env, context, installFolder, entry, copied); r != ResultOk) {
+    if (ResultCode r = InstallEntry(env, context, installFolder, entry, before, copied);
+        r != ResultOk) {
       return r;
     }
   }
@@ -174,17 +180,18 @@ ResultCode SelfUpdate(const UpdateEnvironment& env, UpdateContext& context) {
   if (!std::filesystem::exists(updater, ec)) {
     updater = self->installPath.parent_path() / "devbench_updater.exe";
   }
-  // An updater that is not there cannot be started: this program keeps running, so it keeps its
-  // single-instance lock as well.
-  const bool present = std::filesystem::is_regular_file(updater, ec);
-  if (present && env.releaseSingleInstance) env.releaseSingleInstance();
-  if (!present || !platform::StartProgram(updater, "")) {
+  // An updater that is not there, or does not start, leaves this program running, and it keeps
+  // its single-instance lock: released before the start, a second devbench could start beside
+  // this one.
+  if (!std::filesystem::is_regular_file(updater, ec) || !platform::StartProgram(updater, "")) {
     // The program was not replaced: the update has not finished, and says so.
     WriteLog(updater.string() + "启动失败");
     ForgetUninstalledSelf(env, context, *self);
     context.updateFailText = FormatText(Tr("更新程序%s启动失败，请再次更新"), {updater.string()});
     return ResultCopyFailed;
   }
+  // The updater takes the lock once this program has ended, and starts the new one.
+  if (env.releaseSingleInstance) env.releaseSingleInstance();
   if (env.frame) env.frame->Send({MessageId::FrameExit, {}, ResultOk});
   return ResultOk;
 }

@@ -39,9 +39,10 @@ void ReportStep(const UpdateEnvironment& env, UpdateContext& context, const std:
   SendStepText(env, context, Tr(source));
 }
 
-void SendStepText(const UpdateEnvironment& env, UpdateContext& context, std::string text) {
+void SendStepText(const UpdateEnvironment& env, UpdateContext& context, std::string text,
+                  const ProgressCount& count) {
   context.stepText = std::move(text);
-  env.window.Send({MessageId::StepText, context.stepText, ResultOk});
+  env.window.Send({MessageId::StepText, context.stepText, ResultOk, nullptr, count});
 }
 
 }  // namespace devbench

@@ -55,7 +55,9 @@ ResultCode SaveConfiguration(const UpdateEnvironment& env, UpdateContext& contex
 
 // Stores the translated step line in the context and shows it in the update log.
 void ReportStep(const UpdateEnvironment& env, UpdateContext& context, const std::string& source);
-// The same for a line that is already formatted and translated.
-void SendStepText(const UpdateEnvironment& env, UpdateContext& context, std::string text);
+// The same for a line that is already formatted and translated; `count` places a line about one
+// file of many among them.
+void SendStepText(const UpdateEnvironment& env, UpdateContext& context, std::string text,
+                  const ProgressCount& count = {});
 
 }  // namespace devbench

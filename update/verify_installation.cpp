@@ -246,7 +246,7 @@ class Verification {
   std::vector<Check*> queue_;
   std::unordered_set<std::string> named_;
   std::unordered_map<std::filesystem::path::string_type, bool> folderHasLink_;
-  VerifyProgress progress_;
+  ProgressCount progress_;
   std::atomic<std::size_t> nextJob_{0};
   std::atomic<std::size_t> filesDone_{0};
   std::atomic<std::uint64_t> bytesDone_{0};

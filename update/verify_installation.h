@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/progress_count.h"
 #include "util/result_code.h"
 
 namespace devbench {
@@ -35,18 +36,11 @@ struct FileFinding {
   bool damage = false;  // counts against the installation (a stray link or file does not)
 };
 
-struct VerifyProgress {
-  std::size_t filesDone = 0;
-  std::size_t filesTotal = 0;
-  std::uint64_t bytesDone = 0;
-  std::uint64_t bytesTotal = 0;
-};
-
 // Called on the thread that runs the verification: progress a few times a second while files
 // are read, then every finding, manifest entries in manifest order and then what else lies in
 // the folder.
 struct VerifyListener {
-  std::function<void(const VerifyProgress&)> progress;
+  std::function<void(const ProgressCount&)> progress;
   std::function<void(const FileFinding&)> finding;
 };
 

@@ -10,7 +10,7 @@ std::string Megabytes(std::uint64_t bytes) { return std::to_string(bytes / 1'000
 
 }  // namespace
 
-std::string VerifyProgressText(const VerifyProgress& p) {
+std::string VerifyProgressText(const ProgressCount& p) {
   return FormatText(Tr("正在校验安装：%s/%s个文件，%s/%s MB"),
                     {std::to_string(p.filesDone), std::to_string(p.filesTotal),
                      Megabytes(p.bytesDone), Megabytes(p.bytesTotal)});
@@ -30,9 +30,9 @@ std::string VerifySummaryText(const VerifyOutcome& outcome) {
 
 VerifyListener LogListener(MessageSink& window, FileProgress& row) {
   return {
-      [&window, &row](const VerifyProgress& progress) {
+      [&window, &row](const ProgressCount& progress) {
         row.progressText = VerifyProgressText(progress);
-        window.Send({MessageId::Progress, row.progressText, ResultOk, &row});
+        window.Send({MessageId::Progress, row.progressText, ResultOk, &row, progress});
       },
       [&window](const FileFinding& finding) {
         if (finding.verdict != FileVerdict::Ok) {

@@ -10,7 +10,7 @@
 namespace devbench {
 
 // "正在校验安装：files/total个文件，MB/MB MB", translated.
-std::string VerifyProgressText(const VerifyProgress& progress);
+std::string VerifyProgressText(const ProgressCount& progress);
 // The verdict's word, the file and, for an unreadable one, the system's reason.
 std::string FindingText(const FileFinding& finding);
 // "校验完成：N个文件完好，N个已损坏，N个多余", translated.

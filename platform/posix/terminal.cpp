@@ -6,11 +6,19 @@
 #include <cstdio>
 #include <iostream>
 
+#include "platform/console_text.h"
 #include "platform/posix/fd_io.h"
 
 namespace devbench::platform {
 
 bool StdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+
+bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
+// Back to the line's start, the text, then erase what a longer line before it left (EL).
+bool RewriteTerminalLine(std::string_view text) {
+  return WriteStandardText(StandardStream::kOutput, "\r" + std::string(text) + "\x1b[K");
+}
 
 std::optional<std::string> ReadInputLine() {
   std::string line;

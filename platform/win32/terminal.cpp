@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "platform/console_text.h"
 #include "platform/win32/file_io.h"
 #include "platform/win32/wide_text.h"
 
@@ -40,6 +41,20 @@ std::optional<std::string> ReadConsoleLine() {
 }  // namespace
 
 bool StdinIsTerminal() { return IsConsole(Input()); }
+
+bool StdoutIsTerminal() { return IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)); }
+
+// A console without virtual-terminal processing shows escape sequences as they are, so what a
+// longer line before it left is blanked through the console's own calls.
+bool RewriteTerminalLine(std::string_view text) {
+  if (!WriteStandardText(StandardStream::kOutput, "\r" + std::string(text))) return false;
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(output, &info)) return false;
+  const DWORD rest = static_cast<DWORD>(info.dwSize.X - info.dwCursorPosition.X);
+  DWORD blanked = 0;
+  return FillConsoleOutputCharacterW(output, L' ', rest, info.dwCursorPosition, &blanked) != FALSE;
+}
 
 std::optional<std::string> ReadInputLine() {
   if (IsConsole(Input())) return ReadConsoleLine();

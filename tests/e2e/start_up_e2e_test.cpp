@@ -1,6 +1,8 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <iterator>
 #include <regex>
 #include <sstream>
 
@@ -174,6 +176,33 @@ TEST_F(DevbenchE2eTest, ThreeWordsThatAreNoPathsEndQuietly) {
   }
   EXPECT_FALSE(std::filesystem::exists(dataFolder_));
   EXPECT_TRUE(std::filesystem::is_empty(runtimeFolder_));
+}
+
+// Without a display, --help and --version still answer; a start says in one line why it cannot
+// go on and ends with 1, instead of Qt's abort and a crash report.
+TEST_F(DevbenchE2eTest, WithoutADisplayItAnswersOrSaysWhy) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::vector<const char*> says;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, {"usage: devbench", "-hide", "--version"}},
+      {{"--version"}, 0, {"devbench ", "commit ", "libcurl ", "OpenSSL ", "Qt "}},
+      {{}, 1, {"no display"}},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.args.empty() ? "a start" : c.args[0]);
+    const auto app = StartDevbench(c.args, {{"QT_QPA_PLATFORM", std::nullopt}});
+    EXPECT_TRUE(ExitedWith(app->Wait(kTimeout), c.code));
+    const std::string output = ReadFileBytes(root_ / ("devbench-" + std::to_string(i) + ".log"));
+    for (const char* text : c.says) EXPECT_NE(output.find(text), std::string::npos) << output;
+    if (c.code != 0) {
+      EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+    }
+  }
+  EXPECT_TRUE(CrashReports().empty());
 }
 
 TEST_F(DevbenchE2eTest, CrashOnAWorkerThreadLeavesAReport) {

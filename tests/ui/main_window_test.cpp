@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QMovie>
@@ -53,6 +54,61 @@ TEST_F(IdentityTest, RefreshReadsTheStoreAgain) {
   EXPECT_EQ(Text(*window, "txt_developer_name", "text"), ToQ("张伟"));
   EXPECT_EQ(Text(*window, "txt_developer_id", "text"), "DEV-7");
   EXPECT_EQ(Text(*window, "btn_deveoper_login", "link"), "Switch Account");
+}
+
+// Waits, handling events, until `window` is the active window (or is not, with `active` false).
+bool BecomesActive(QWidget& window, bool active = true) {
+  for (int i = 0; i < 200 && window.isActiveWindow() != active; ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  return window.isActiveWindow() == active;
+}
+
+// devbench-cli signs in, updates or signs out while the window stands open: once the window is
+// active again it shows what config.ini holds, and a save of its own keeps what the other
+// process wrote.
+TEST_F(IdentityTest, ActivationShowsWhatAnotherProcessSaved) {
+  struct Case {
+    const char* name;
+    const char* id;
+    const char* version;
+    const char* shownName;
+    const char* shownId;
+  };
+  const Case cases[] = {
+      {"Ann Li", "DEV-0042", "2.0.0.1", "Ann Li", "DEV-0042"},
+      {"", "", "2.0.0.1", "------", "------"},
+  };
+  Configure([](ConfigValues& v) {
+    v.deveoper_name = "Old Name";
+    v.developer_id = "DEV-0001";
+    v.sdk_version = "2.0.0.0";
+  });
+  ASSERT_FALSE(store_.Save());
+  auto window = MakeWindow();
+  window->show();
+  QWidget elsewhere;
+  elsewhere.show();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    elsewhere.activateWindow();
+    ASSERT_TRUE(BecomesActive(*window, false));
+    CConfigStore cli(store_.ConfigFile());
+    cli.Modify([&c](ConfigValues& v) {
+      v.deveoper_name = c.name;
+      v.developer_id = c.id;
+      v.sdk_version = c.version;
+    });
+    ASSERT_FALSE(cli.Save());
+
+    window->activateWindow();
+    ASSERT_TRUE(BecomesActive(*window));
+    EXPECT_EQ(Text(*window, "txt_developer_name", "text"), ToQ(c.shownName));
+    EXPECT_EQ(Text(*window, "txt_developer_id", "text"), ToQ(c.shownId));
+    EXPECT_EQ(Text(*window, "txt_sdk_version", "text"), ToQ(c.version));
+    ASSERT_FALSE(store_.Save());
+    EXPECT_EQ(CConfigStore(store_.ConfigFile()).Values().developer_id, c.id);
+  }
 }
 
 // The caption's link stays light text on the caption's blue in every state: hovered, pressed

@@ -185,6 +185,64 @@ TEST_F(CliProgramTest, SignsInInstallsAndThenFetchesOnlyWhatChanged) {
   EXPECT_NE(log.find("uninstall.exe结束，退出码3"), std::string::npos) << log;
 }
 
+std::size_t LineCount(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// At a terminal, the 2,001 files of a first installation share one line rewritten in place
+// (how far, how fast, how long); the steps keep a line each.
+TEST_F(CliProgramTest, AtATerminalTheFilesShareOneLine) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the pseudo-terminal comes from script(1), which Windows has not";
+#else
+  if (!fs::exists("/usr/bin/script")) GTEST_SKIP() << "no script(1) to give a pseudo-terminal";
+  SignIn();
+  std::string command;
+  for (const std::string& word : Argv({"update", "--sdk-version", "2.0.0.0"})) {
+    command += " '" + word + "'";
+  }
+  const fs::path output = dir_ / "terminal.txt";
+  const int code =
+      test::RunProgram({"/usr/bin/script", "-qec", command, "/dev/null"}, output, Environment());
+  const std::string shown = ReadFileBytes(output);
+  ASSERT_EQ(code, 0) << shown;
+  EXPECT_EQ(InstalledFiles(), kFiles + 1);
+  EXPECT_LE(LineCount(shown), 30u) << shown;
+  EXPECT_NE(shown.find("/2001个文件"), std::string::npos) << "the progress line";
+  EXPECT_NE(shown.find("开始拷贝更新文件至安装目录..."), std::string::npos) << "a step line";
+  EXPECT_EQ(shown.find("正在拷贝文件"), std::string::npos) << "no line per file";
+  EXPECT_NE(shown.find("已成功更新啦！"), std::string::npos);
+#endif
+}
+
+// Into a pipe or a file: every step line, and about single files no more than a line a second
+// of each step (and one at its start), however long the update took.
+TEST_F(CliProgramTest, IntoAFileTheFilesGetALineASecondAtMost) {
+  SignIn();
+  const auto started = std::chrono::steady_clock::now();
+  const Run update = Cli({"update", "--sdk-version", "2.0.0.0"});
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
+          .count();
+  ASSERT_EQ(update.exitCode, 0) << update.output;
+  for (const char* step : {"开始下载需更新的文件...", "开始校验文件的MD5...",
+                           "开始拷贝更新文件至安装目录...", "已成功更新啦！"}) {
+    EXPECT_NE(update.output.find(step), std::string::npos) << step;
+  }
+  std::size_t steps = 0;
+  std::size_t fileLines = 0;
+  for (std::size_t at = 0, end; at < update.output.size(); at = end + 1) {
+    end = std::min(update.output.find('\n', at), update.output.size());
+    const std::string line = update.output.substr(at, end - at);
+    const bool aboutAFile = line.find("正在拷贝文件") != std::string::npos ||
+                            line.find("正在校验文件") != std::string::npos ||
+                            line.find("已下载") != std::string::npos;
+    (aboutAFile ? fileLines : steps) += 1;
+  }
+  EXPECT_GT(fileLines, 0u) << update.output;
+  EXPECT_LE(fileLines, steps + static_cast<std::size_t>(seconds) + 1) << update.output;
+}
+
 TEST_F(CliProgramTest, AnOfflinePackageIsDownloadedAndImported) {
   SignIn();
   const fs::path package = dir_ / "package.zip";

@@ -49,7 +49,10 @@ class UpdateTest : public test::AccountFixture {
   ~UpdateTest() override { test::UnsetEnv("DEVBENCH_RECORD_FILE"); }
 
   UpdateEnvironment Env() {
-    return {store_, account_, log_, &frame_, &log_.cancel, download_, dir_ / "cookie_code.dat", {}};
+    return {
+        store_, account_, log_, &frame_, &log_.cancel, download_, dir_ / "cookie_code.dat", [this] {
+          ++released_;
+        }};
   }
 
   // A check for the installed version (or `firstVersion` when none is installed), as the update
@@ -112,6 +115,7 @@ class UpdateTest : public test::AccountFixture {
   std::filesystem::path download_ = dir_ / "temp" / "tarnvale";
   std::filesystem::path calls_ = dir_ / "calls.log";
   UpdateLog log_;
+  int released_ = 0;  // how often the update let go of the single-instance lock
 };
 
 }  // namespace devbench

@@ -319,37 +319,59 @@ TEST_F(UpdateTest, CancelWhileTheUninstallerRunsLetsItFinishThenStops) {
   EXPECT_FALSE(std::filesystem::exists(install_ / "lib" / "kavrin_net.dll"));
 }
 
-TEST_F(UpdateTest, AHandOverThatCannotStartFailsAndTheNextUpdateRetriesIt) {
+// What takes the updater's place once the files are in place: nothing that can be started.
+struct UnstartableUpdater {
+  const char* name;
+  void (*put)(const std::filesystem::path& updater);
+};
+
+class UpdaterStartFailureTest : public UpdateTest,
+                                public ::testing::WithParamInterface<UnstartableUpdater> {};
+
+TEST_P(UpdaterStartFailureTest, FailsKeepsTheLockAndTheNextUpdateRetriesIt) {
   if (!platform::ReplacedThroughUpdater()) GTEST_SKIP() << "only the Windows program hands over";
   const std::filesystem::path updater = download_ / "tool" / "devbench" / "devbench_updater.exe";
   const std::filesystem::path aside = dir_ / "updater-aside";
-  // Once the files are in place, something takes the updater's place that cannot be started.
   log_.atStep = "正在更新本地文件描述...";
   log_.whenAtStep = [&] {
     std::filesystem::rename(updater, aside);
-    std::filesystem::create_directories(updater);
+    GetParam().put(updater);
   };
   UpdateContext context = Check();
   EXPECT_EQ(Update(context), ResultCopyFailed);
   EXPECT_EQ(context.updateFailText, "更新程序" + updater.string() + "启动失败，请再次更新");
   for (const Message& m : frame_.Messages()) EXPECT_NE(m.id, MessageId::FrameExit);
+  EXPECT_EQ(released_, 0) << "the program runs on and keeps its single-instance lock";
   EXPECT_EQ(ReadFileBytes(install_ / "all_file_json.json").find("\"devbench.exe\""),
             std::string::npos)
       << "the manifest does not claim the executable that was never replaced";
   EXPECT_EQ(CConfigStore(store_.ConfigFile()).Values().force_update, 1);
 
   log_.atStep.clear();
-  std::filesystem::remove(updater);
+  std::filesystem::remove_all(updater);
   std::filesystem::rename(aside, updater);
   std::filesystem::remove(calls_);
   UpdateContext again = Check();
   ASSERT_EQ(again.checkResult, ResultNewVersion) << "the same build is offered again";
   ASSERT_EQ(Update(again), ResultOk) << again.updateFailText;
   EXPECT_EQ(CallsOnceUpdaterRan().back(), "tool/devbench/devbench_updater.exe");
+  EXPECT_EQ(released_, 1) << "released once the updater runs";
   EXPECT_NE(ReadFileBytes(install_ / "all_file_json.json").find("\"devbench.exe\""),
             std::string::npos);
   EXPECT_EQ(CConfigStore(store_.ConfigFile()).Values().force_update, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Updaters, UpdaterStartFailureTest,
+    ::testing::Values(UnstartableUpdater{"Missing",
+                                         [](const std::filesystem::path& updater) {
+                                           std::filesystem::create_directories(updater);
+                                         }},
+                      UnstartableUpdater{"NotAProgram",
+                                         [](const std::filesystem::path& updater) {
+                                           test::WriteFileBytes(updater, "not a program");
+                                         }}),
+    [](const ::testing::TestParamInfo<UnstartableUpdater>& info) { return info.param.name; });
 
 // The programs an update runs clean up or set up what they can: how they ended goes to the log,
 // and the update goes on.
