@@ -145,9 +145,11 @@ void UpdatePages::StartRollback() {
     return;
   }
   const std::string& back = kept->record.sdkVersion;
-  const std::string question = FormatText(Tr("回到上一版本%s？安装目录中的文件将换回版本%"
-                                             "s的文件；当前版本%s会被保留，之后可以再回到它。"),
-                                          {back, back, services_.store->Values().sdk_version});
+  constexpr char kQuestion[] =
+      "回到上一版本%s？安装目录中的文件将换回版本%s的文件；"
+      "当前版本%s会被保留，之后可以再回到它。";
+  const std::string question =
+      FormatText(Tr(kQuestion), {back, back, services_.store->Values().sdk_version});
   if (ShowMessage(window_, question, Tr("回到上一版本"), MessageButtons::kOkCancel) != kMessageOk) {
     return;
   }

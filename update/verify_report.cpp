@@ -27,10 +27,12 @@ std::string VerifyProgressText(const VerifyProgress& p) {
 
 std::string FindingText(const FileFinding& finding) {
   // The report's verdict words ("missing", ...) belong to --json; people read these.
-  constexpr const char* kTexts[kVerdictCount] = {"完好：%s",     "缺失：%s",
-                                                 "已更改：%s",   "无法读取：%s（%s）",
-                                                 "符号链接：%s", "清单中的路径越出安装目录：%s",
-                                                 "多余：%s"};
+  // In the order of FileVerdict.
+  constexpr const char* kTexts[kVerdictCount] = {
+      "完好：%s",           "缺失：%s",     "已更改：%s",
+      "无法读取：%s（%s）", "符号链接：%s", "清单中的路径越出安装目录：%s",
+      "多余：%s",
+  };
   return FormatText(Tr(kTexts[static_cast<std::size_t>(finding.verdict)]),
                     {finding.file, finding.reason});
 }
