@@ -104,7 +104,10 @@ void CheckAndPreview(const UpdateEnvironment& env, UpdateContext& context, std::
       env.cancel,        env.downloadFolder, env.cookieFile, env.releaseSingleInstance,
       env.abortTransfer, env.abandonWait,    env.installing};
   CheckForUpdate(quiet, context);
-  if (context.checkResult == ResultNewVersion) {
+  if (context.checkResult == ResultNewVersion && env.store.Values().install_path.empty()) {
+    // The preview would ask for the installation folder now; the update asks when it starts.
+    summary = Tr("安装目录在更新开始时选择，然后下载并安装该版本的全部文件");
+  } else if (context.checkResult == ResultNewVersion) {
     UpdateContext trial = context;
     UpdatePreview preview;
     summary = PreviewUpdate(quiet, trial, preview) == ResultOk

@@ -38,7 +38,8 @@ std::string PreviewSummaryText(const UpdatePreview& preview, const std::string& 
 
 // The update check and, when it offers a build, the preview of updating to it (on a copy of the
 // context, which the update itself then starts from afresh): the offer is shown with what
-// accepting it would do. `summary` is the preview's summary, or why there is none. Sends
+// accepting it would do. `summary` is the preview's summary, or why there is none (no
+// installation folder chosen yet: the update asks for it, not the check). Sends
 // CheckFinished once, after the preview; nothing else reaches env.window.
 void CheckAndPreview(const UpdateEnvironment& env, UpdateContext& context, std::string& summary);
 
