@@ -62,11 +62,6 @@ int Check(CliSession& session, const UpdateEnvironment& env, UpdateContext& cont
   }
 }
 
-// "path/name" as the manifest names the file.
-std::string EntryText(const FileEntry& entry) {
-  return entry.path.empty() ? entry.name : entry.path + "/" + entry.name;
-}
-
 Json::Value PathList(const std::vector<const FileEntry*>& entries) {
   Json::Value list(Json::arrayValue);
   for (const FileEntry* entry : entries) list.append(EntryText(*entry));
@@ -75,15 +70,8 @@ Json::Value PathList(const std::vector<const FileEntry*>& entries) {
 
 // What the update would do: a summary, then a line per file, marked "+" added, "~" replaced, "-"
 // removed; with --json one object holding the lists.
-void PrintPreview(CliPrinter& printer, const UpdatePreview& preview) {
-  std::vector<std::string> programs;
-  if (preview.uninstaller) programs.emplace_back("uninstall.exe");
-  for (const FileEntry* entry : preview.run) programs.push_back(EntryText(*entry));
-  if (preview.setup) programs.emplace_back("tool/devbench/setup.exe");
-  std::string programList;
-  for (const std::string& program : programs)
-    programList += (programList.empty() ? "" : ", ") + program;
-
+void PrintPreview(CliPrinter& printer, const UpdatePreview& preview,
+                  const std::string& installedVersion) {
   Json::Value fields;
   fields["fetch"] = PathList(preview.fetch);
   fields["cached"] = PathList(preview.cached);
@@ -95,19 +83,7 @@ void PrintPreview(CliPrinter& printer, const UpdatePreview& preview) {
   fields["uninstaller"] = preview.uninstaller;
   fields["setup"] = preview.setup;
   fields["handOver"] = preview.handOver != nullptr;
-  const std::string summary =
-      FormatText(Tr("下载：%s个文件需下载，%s个已在下载目录中（%s字节）"),
-                 {std::to_string(preview.fetch.size()), std::to_string(preview.cached.size()),
-                  std::to_string(preview.cachedBytes)}) +
-      "\n" +
-      FormatText(Tr("安装：替换%s个，新增%s个，删除%s个文件"),
-                 {std::to_string(preview.replace.size()), std::to_string(preview.add.size()),
-                  std::to_string(preview.remove.size())}) +
-      "\n" + FormatText(Tr("运行：%s"), {programList.empty() ? "-" : programList}) +
-      (preview.handOver
-           ? "\n" + FormatText(Tr("自我更新：交由更新程序替换%s"), {preview.handOver->name})
-           : std::string());
-  printer.Info(summary, StyledJson(fields));
+  printer.Info(PreviewSummaryText(preview, installedVersion), StyledJson(fields));
   if (printer.json()) return;
   for (const auto& [mark, entries] :
        {std::pair{"+ ", &preview.add}, std::pair{"~ ", &preview.replace},
@@ -146,7 +122,7 @@ int RunUpdate(CliSession& session) {
       session.printer.Result(r, context.updateFailText);
       return session.Failed(r);
     }
-    PrintPreview(session.printer, what);
+    PrintPreview(session.printer, what, session.store.Values().sdk_version);
     session.printer.Result(ResultOk, Tr("仅为预览，未做任何更改"));
     return kExitOk;
   }

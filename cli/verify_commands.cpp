@@ -92,10 +92,7 @@ int RunRepair(CliSession& session) {
     session.printer.Result(context.updateResult, context.updateFailText);
     return session.Failed(context.updateResult);
   }
-  session.printer.Result(ResultOk, task.verified.damage == 0
-                                       ? Tr("安装完好，无需修复")
-                                       : FormatText(Tr("修复完成，已重新获取%s个文件"),
-                                                    {std::to_string(task.context.damaged.size())}));
+  session.printer.Result(ResultOk, RepairDoneText(task));
   return kExitOk;
 }
 

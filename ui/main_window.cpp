@@ -62,6 +62,14 @@ CDlgMain::CDlgMain(MainWindowServices services, QWidget* parent)
   ui_->btn_settings->setIcon(CaptionIcon(CaptionGlyph::kSettings));
   ui_->btn_min->setIcon(CaptionIcon(CaptionGlyph::kMinimise));
   ui_->btn_close->setIcon(CaptionIcon(CaptionGlyph::kClose));
+  // The caption buttons show only a glyph: screen readers and tool tips need their words.
+  for (const auto& [button, name] : {std::pair{ui_->btn_mainmenu, "主菜单"},
+                                     std::pair{ui_->btn_settings, "设 置"},
+                                     std::pair{ui_->btn_min, "最小化"},
+                                     std::pair{ui_->btn_close, "关闭"}}) {
+    button->setAccessibleName(ToQ(Tr(name)));
+    button->setToolTip(button->accessibleName());
+  }
   PlayWhileVisible(ui_->img_checking, QStringLiteral(":/animations/busy.gif"));
   for (int i = 0; i < ui_->listbox_left->count(); ++i) {
     ui_->listbox_left->item(i)->setIcon(ToolIcon(kListIconStates[static_cast<std::size_t>(i)]));
@@ -89,6 +97,17 @@ CDlgMain::CDlgMain(MainWindowServices services, QWidget* parent)
   }
   mainMenu_ =
       LoadPopupMenu(QStringLiteral("MAIN_MENU"), this, [this](int id) { OnMenuCommand(id); });
+  if (mainMenu_ != nullptr) {
+    mainMenu_->setAccessibleName(ui_->btn_mainmenu->accessibleName());
+    mainMenu_->setToolTipsVisible(true);  // a disabled item says why
+    connect(mainMenu_, &QMenu::aboutToShow, this, &CDlgMain::RefreshMenuItems);
+    // The popup took the mouse, so the button never saw it leave: its hover look would stay.
+    connect(mainMenu_, &QMenu::aboutToHide, this, [button = ui_->btn_mainmenu] {
+      button->setAttribute(Qt::WA_UnderMouse,
+                           button->rect().contains(button->mapFromGlobal(QCursor::pos())));
+      button->update();
+    });
+  }
 
   fade_ = new QPropertyAnimation(this, "windowOpacity", this);
   fade_->setDuration(kFadeOutMs);
@@ -187,6 +206,21 @@ void CDlgMain::OnMenuCommand(int id) {
   if (id == kMenuOfflineImport) OpenOfflineImport();
   if (id == kMenuVerify) OpenVerify();
   if (id == kMenuRollback) GoBackToPreviousBuild();
+}
+
+void CDlgMain::RefreshMenuItems() {
+  const bool idle = !updatePages_->Running();
+  for (QAction* action : mainMenu_->actions()) {
+    // A running worker owns the update area until it reports.
+    const int id = action->data().toInt();
+    if (id == kMenuVerify) action->setEnabled(idle);
+    if (id == kMenuRollback) {
+      const bool kept = updatePages_->KeptBuildOnDisk().has_value();
+      action->setEnabled(idle && kept);
+      action->setToolTip(kept ? QString()
+                              : ToQ(Tr("没有保留的上一版本：更新后才会保留被替换的版本")));
+    }
+  }
 }
 
 void CDlgMain::OpenLogin() {

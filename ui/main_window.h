@@ -90,6 +90,8 @@ class CDlgMain : public QWidget {
 
   void OnClick(const std::string& name);
   void ShowMainMenu();
+  // Enables the main menu's items that can run now.
+  void RefreshMenuItems();
   void OpenSettings();
   void Minimise();
   void OpenWebsite();

@@ -57,6 +57,7 @@ QMenu* LoadPopupMenu(const QString& name, QWidget* owner, std::function<void(int
   auto command = std::make_shared<std::function<void(int)>>(std::move(onCommand));
   for (const auto& [id, text] : document.items) {
     QAction* action = menu->addAction(TrQ(text));
+    action->setData(id);  // lets the owner find an item to enable or explain it
     QObject::connect(action, &QAction::triggered, menu, [command, id = id] { (*command)(id); });
   }
   return menu;

@@ -179,6 +179,7 @@ CDlgSetting::CDlgSetting(QWidget* owner, CConfigStore& store, SettingsHooks hook
   ui_->ht_open_tool_hot_key->setKeySequence(
       SequenceFromHotKey(ParseHotKeyText(values.openToolHotKey)));
   ui_->txt_version->setText(ToQ(kVersionText));
+  network_ = std::make_unique<NetworkSettingsPage>(this, *ui_, store_, hooks_.pickFile);
 
   connect(ui_->btn_hot_key_set, &QPushButton::clicked, this, &CDlgSetting::OnHotKeySet);
   connect(ui_->btn_close, &QPushButton::clicked, this, &CDlgSetting::reject);
@@ -189,6 +190,7 @@ CDlgSetting::~CDlgSetting() = default;
 void CDlgSetting::reject() {
   // A limit typed and not yet confirmed counts when the window closes.
   OnMaxKbpsEdited();
+  network_->Commit();
   done(2);
 }
 
@@ -226,6 +228,8 @@ void CDlgSetting::OnBackgroundCheckToggled(bool ticked) {
 
 void CDlgSetting::OnMaxKbpsEdited() {
   // Read when an update or an offline download starts; one under way keeps its limit.
+  // Text typed and not yet taken (an emptied box, on closing) counts.
+  ui_->sp_max_kbps->interpretText();
   const int kbps = ui_->sp_max_kbps->value();
   if (store_.Values().max_kbps == kbps) return;
   store_.Modify([kbps](ConfigValues& v) { v.max_kbps = kbps; });

@@ -9,6 +9,8 @@
 #include <string>
 #include <system_error>
 
+#include "ui/network_settings_page.h"
+
 namespace Ui {
 class XML_SETTING;
 }
@@ -26,6 +28,8 @@ struct SettingsHooks {
   std::function<void(const std::string& params)> restartElevated;
   // The administrator check; empty means platform::IsRunningAsAdmin.
   std::function<bool()> isRunningAsAdmin;
+  // Chooses the CA file; empty means the desktop's file dialog.
+  FilePicker pickFile;
 };
 
 // The hot key as the hot-key text's numbers (Windows key code, modifier flags) and back as a key
@@ -34,8 +38,8 @@ std::uint32_t HotKeyFromSequence(const QKeySequence& sequence);
 QKeySequence SequenceFromHotKey(std::uint32_t hotKey);
 
 // The settings window (layout XML_SETTING): language, starting with the system, the background
-// check for a new build, the download speed limit, the hot key that opens the tools, and the
-// program's version. Ends with 2 when closed.
+// check for a new build, the download speed limit, the network (NetworkSettingsPage), the hot key
+// that opens the tools, and the program's version. Ends with 2 when closed.
 class CDlgSetting : public QDialog {
   Q_OBJECT
  public:
@@ -55,6 +59,7 @@ class CDlgSetting : public QDialog {
   CConfigStore& store_;
   SettingsHooks hooks_;
   std::unique_ptr<Ui::XML_SETTING> ui_;
+  std::unique_ptr<NetworkSettingsPage> network_;
 };
 
 // Runs the settings window modally over `owner`.

@@ -2,14 +2,17 @@
 
 #include <QTimer>
 #include <array>
+#include <cstdio>
 
 #include "account/cloud_account.h"
 #include "config/config_store.h"
+#include "core/log.h"
 #include "platform/single_instance.h"
 #include "ui/look.h"
 #include "ui/message_box.h"
 #include "ui/paced_list_model.h"
 #include "ui/qt_text.h"
+#include "ui/wrapping_row_delegate.h"
 #include "ui_XML_MAINWND.h"
 #include "update/kept_build.h"
 #include "update/rollback.h"
@@ -17,6 +20,7 @@
 #include "update/update_check.h"
 #include "update/update_context.h"
 #include "update/update_environment.h"
+#include "update/update_preview.h"
 #include "update/verify_report.h"
 #include "util/ascii_case.h"
 
@@ -38,6 +42,7 @@ UpdatePages::UpdatePages(QWidget* window, Ui::XML_MAINWND& ui, UpdateAreaService
   auto* shown = new PacedListModel(log_, ui.lv_log_fix);
   ui_.lv_log_fix->setModel(shown);
   ui_.lv_log_fix->setFont(OneStepSmaller(ui_.lv_log_fix->font()));
+  ui_.lv_log_fix->setItemDelegate(new WrappingRowDelegate(ui_.lv_log_fix));
   QObject::connect(shown, &QAbstractItemModel::rowsInserted, ui.lv_log_fix,
                    [view = ui.lv_log_fix] { view->scrollToBottom(); });
   ShowPage(kPageIntro);
@@ -93,7 +98,10 @@ void UpdatePages::StartCheck() {
       ChooseSdkVersion(services_.store->Values().sdk_version, ui_.cbx_sdkversion->currentIndex());
   ShowPage(kPageChecking);
   const UpdateEnvironment env = Environment();
-  worker_.Start([env, context = context_.get()] { CheckForUpdate(env, *context); });
+  updatePreview_.clear();
+  StartWorker([env, context = context_.get(), summary = &updatePreview_] {
+    CheckAndPreview(env, *context, *summary);
+  });
 }
 
 void UpdatePages::BeginLog(bool rollback) {
@@ -105,21 +113,44 @@ void UpdatePages::BeginLog(bool rollback) {
   ui_.btn_return_update_first_page_update_end->setEnabled(!rollback);
   finished_ = false;
   cancel_ = false;
+  // The program log tells what the window did, as it tells what an update check did.
+  WriteLog("主窗口开始" + JobName());
+}
+
+void UpdatePages::LogResult(const Message& message) const {
+  // Hexadecimal, as the result codes are listed.
+  std::array<char, 16> code{};
+  std::snprintf(code.data(), code.size(), "0x%04X", static_cast<unsigned>(message.result));
+  WriteLog(JobName() + "结束，结果" + code.data() +
+           (message.text.empty() ? std::string() : "：" + message.text));
+}
+
+std::string UpdatePages::JobName() const {
+  switch (job_) {
+    case Job::kVerify:
+      return "校验安装";
+    case Job::kRepair:
+      return "修复安装";
+    case Job::kUpdate:
+      break;
+  }
+  return rollingBack_ ? "回到上一版本" : "更新";
 }
 
 void UpdatePages::StartRollback() {
-  // A check or an update on screen keeps its page; the user returns from it first.
-  if (Busy() || services_.store == nullptr) return;
-  const ConfigValues values = services_.store->Values();
-  const std::optional<KeptBuild> kept = values.install_path.empty()
-                                            ? std::nullopt
-                                            : FindKeptBuild(InstallFolderPath(values.install_path));
+  if (running_ || services_.store == nullptr) return;
+  const std::optional<KeptBuild> kept = KeptBuildOnDisk();
   if (!kept) {
     ShowMessage(window_, Tr("没有保留的上一版本"), Tr("提示"), MessageButtons::kOk);
     return;
   }
-  if (ShowMessage(window_, FormatText(Tr("回到上一版本%s？"), {kept->record.sdkVersion}),
-                  Tr("提示"), MessageButtons::kOkCancel) != 1) {
+  const std::string& back = kept->record.sdkVersion;
+  constexpr char kQuestion[] =
+      "回到上一版本%s？安装目录中的文件将换回版本%s的文件；"
+      "当前版本%s会被保留，之后可以再回到它。";
+  const std::string question =
+      FormatText(Tr(kQuestion), {back, back, services_.store->Values().sdk_version});
+  if (ShowMessage(window_, question, Tr("回到上一版本"), MessageButtons::kOkCancel) != kMessageOk) {
     return;
   }
   EnableLeftColumn(false);
@@ -129,7 +160,14 @@ void UpdatePages::StartRollback() {
   log_->Reset();
   context_->updateResult = ResultFailed;
   const UpdateEnvironment env = Environment();
-  worker_.Start([env, context = context_.get()] { RunRollback(env, *context); });
+  StartWorker([env, context = context_.get()] { RunRollback(env, *context); });
+}
+
+std::optional<KeptBuild> UpdatePages::KeptBuildOnDisk() const {
+  const std::string installPath =
+      services_.store != nullptr ? services_.store->Values().install_path : std::string();
+  if (installPath.empty()) return std::nullopt;
+  return FindKeptBuild(InstallFolderPath(installPath));
 }
 
 void UpdatePages::StartUpdate() {
@@ -139,11 +177,12 @@ void UpdatePages::StartUpdate() {
   log_->Reset();
   context_->updateResult = ResultFailed;
   const UpdateEnvironment env = Environment();
-  worker_.Start([env, context = context_.get()] { RunUpdate(env, *context); });
+  StartWorker([env, context = context_.get()] { RunUpdate(env, *context); });
 }
 
 void UpdatePages::StartVerify() {
-  if (services_.store == nullptr || Busy()) return;
+  // A result on screen (an earlier verification, an offered update) gives way to the new run.
+  if (services_.store == nullptr || running_) return;
   EnableLeftColumn(false);
   context_ = std::make_unique<UpdateContext>();
   repair_ = std::make_unique<RepairTask>();
@@ -152,7 +191,7 @@ void UpdatePages::StartVerify() {
   BeginLog();
   log_->Reset();
   const UpdateEnvironment env = Environment();
-  worker_.Start([env, task = repair_.get(), row = &verifyRow_] {
+  StartWorker([env, task = repair_.get(), row = &verifyRow_] {
     RunVerification(env, task->verified, *row);
   });
 }
@@ -167,9 +206,15 @@ void UpdatePages::RunRepairJob(bool allowUpdate) {
   job_ = Job::kRepair;
   BeginLog();
   const UpdateEnvironment env = Environment();
-  worker_.Start([env, task = repair_.get(), row = &verifyRow_] {
-    RunRepair(env, *task, LogListener(env.window, *row));
+  StartWorker([env, task = repair_.get(), row = &verifyRow_] {
+    // The findings stand in the log already, from the verification that offered the repair.
+    RunRepair(env, *task, {LogListener(env.window, *row).progress, {}});
   });
+}
+
+void UpdatePages::StartWorker(std::function<void()> job) {
+  running_ = true;
+  worker_.Start(std::move(job));
 }
 
 void UpdatePages::ReturnToFirstPage() {
@@ -195,9 +240,12 @@ void UpdatePages::OnMessage(const Message& message) {
   switch (message.id) {
     case MessageId::CheckFinished:
       // A repair checks too, but shows only its log.
-      if (job_ == Job::kUpdate) OnCheckFinished(message.result);
-      return;
+      if (job_ != Job::kUpdate) return;
+      running_ = false;
+      return OnCheckFinished(message.result);
     case MessageId::UpdateFinished:
+      running_ = false;
+      LogResult(message);
       if (job_ == Job::kVerify) return OnVerifyFinished(message);
       if (job_ == Job::kRepair) return OnRepairFinished(message.result);
       return OnUpdateFinished(message.result);
@@ -222,6 +270,7 @@ void UpdatePages::OnCheckFinished(ResultCode result) {
   ShowPage(kPageNewVersion);
   ui_.txt_new_sdk_version->setText(ToQ(context_->sdkVersion));
   ui_.edit_changelog->setPlainText(ToQ(context_->changelog));
+  ui_.txt_update_preview->setText(ToQ(updatePreview_));
   if (!EqualsIgnoringCase(services_.store->Values().developer_id, context_->developerId)) {
     // A trial developer who became a full one must install the full SDK: every check offers
     // the update until one completes.
@@ -260,28 +309,34 @@ void UpdatePages::OnRepairFinished(ResultCode result) {
   finished_ = true;
   cancel_ = false;
   const UpdateContext& context = repair_->context;
-  if (result != ResultOk) {
-    AppendLogLine(context.updateFailText, LogKind::kFailure);
-    // Asked once the worker has delivered this message and can end: the update it may start
-    // runs on the same worker.
-    if (repair_->otherBuild) {
-      QTimer::singleShot(0, window_, [this, text = context.updateFailText] {
-        if (ShowMessage(window_, text, std::string(), MessageButtons::kOkCancel) == kMessageOk) {
-          RunRepairJob(true);
-        }
-      });
-    }
+  if (repair_->otherBuild) {
+    // Not a failure: the repair waits for the user's word. Asked once the worker has delivered
+    // this message and can end: the update it may start runs on the same worker.
+    QTimer::singleShot(0, window_, [this] { AskToRepairByUpdating(); });
     return;
   }
-  if (repair_->allowUpdate) {
-    if (services_.updated) services_.updated();
-    RefreshSdkVersionHeader();
+  // Files left damaged do not undo what was repaired: both are told, each on its own line.
+  if (result == ResultOk || result == ResultInstallationDamaged) {
+    if (repair_->allowUpdate) {
+      if (services_.updated) services_.updated();
+      RefreshSdkVersionHeader();
+    }
+    if (result == ResultOk || repair_->repaired > 0) {
+      AppendLogLine(RepairDoneText(*repair_), LogKind::kSuccess);
+    }
+    if (result == ResultOk) return;
   }
-  AppendLogLine(repair_->verified.damage == 0
-                    ? Tr("安装完好，无需修复")
-                    : FormatText(Tr("修复完成，已重新获取%s个文件"),
-                                 {std::to_string(context.damaged.size())}),
-                LogKind::kSuccess);
+  AppendLogLine(context.updateFailText, LogKind::kFailure);
+}
+
+void UpdatePages::AskToRepairByUpdating() {
+  if (repair_ == nullptr) return;  // the user left the page meanwhile
+  const std::string question = FormatText(Tr("更新到%s以修复？"), {repair_->context.sdkVersion});
+  if (ShowMessage(window_, question, Tr("修复"), MessageButtons::kOkCancel) == kMessageOk) {
+    return RunRepairJob(true);
+  }
+  AppendLogLine(Tr("已取消修复"), LogKind::kStep);
+  ui_.btn_repair->show();
 }
 
 void UpdatePages::AppendLogLine(const std::string& text, LogKind kind) {

@@ -10,6 +10,7 @@
 #include "ui/click_dispatch.h"
 #include "ui/update_log.h"
 #include "ui/update_worker.h"
+#include "update/kept_build.h"
 #include "update/repair_installation.h"
 #include "update/update_environment.h"
 
@@ -57,18 +58,23 @@ class UpdatePages {
   // Shows the installed SDK version, or the version choice of a first installation.
   void RefreshSdkVersionHeader();
   // Verifies the installation on the log page, which then offers the repair when something is
-  // damaged. Nothing starts while the area is busy.
+  // damaged. Replaces a result on screen; nothing starts while a worker runs.
   void StartVerify();
   // True from the start of a check until the way back to the first page: a check or an update
   // runs, or their result is on screen.
   bool Busy() const { return context_ != nullptr; }
+  // True while a check, an update, a verification, a repair or a rollback runs.
+  bool Running() const { return running_; }
   // The main menu's way back to the previous build: asks, then runs the rollback on the log page
-  // as an update runs. Tells the user when no build is kept; does nothing while Busy.
+  // as an update runs. Tells the user when no build is kept; does nothing while Running.
   void StartRollback();
+  // The build a rollback would go back to, if one is kept.
+  std::optional<KeptBuild> KeptBuildOnDisk() const;
 
  private:
   static std::span<const ClickRoute<UpdatePages>> ClickRoutes();
 
+  void StartWorker(std::function<void()> job);
   void StartCheck();
   void StartUpdate();
   void StartRepair();
@@ -76,6 +82,9 @@ class UpdatePages {
   // The log page, its end button cancelling (an update, a verification, a repair) or, for a
   // rollback, which cannot be stopped, disabled until the end.
   void BeginLog(bool rollback = false);
+  // What the log page runs, in the program log's words.
+  std::string JobName() const;
+  void LogResult(const Message& message) const;
   void ReturnToFirstPage();
   void EndButton();
 
@@ -84,6 +93,8 @@ class UpdatePages {
   void OnUpdateFinished(ResultCode result);
   void OnVerifyFinished(const Message& message);
   void OnRepairFinished(ResultCode result);
+  // The service offers another build than the installed one: asks to update to it instead.
+  void AskToRepairByUpdating();
   void AppendLogLine(const std::string& text, LogKind kind);
   void ShowPage(int page);
   void EnableLeftColumn(bool enabled);
@@ -102,7 +113,10 @@ class UpdatePages {
   // The verification's and the repair's state while one runs or shows its result.
   std::unique_ptr<RepairTask> repair_;
   FileProgress verifyRow_;
+  // What accepting the offered update would do, written by the check's worker before it reports.
+  std::string updatePreview_;
   std::atomic<bool> cancel_{false};
+  bool running_ = false;      // a worker runs: from its start to its last message
   bool finished_ = true;      // the end button of the log page leads back rather than cancels
   bool rollingBack_ = false;  // the log page shows a rollback, not an update
   // Last: destroyed first, so the thread has ended before anything it uses goes.

@@ -72,7 +72,9 @@ ResultCode AssignUris(UpdateContext& context) {
 }  // namespace
 
 ResultCode CompareManifests(const UpdateEnvironment& env, UpdateContext& context) {
-  ReportStep(env, context, "正在比对本地文件描述和云最新文件描述...");
+  ReportStep(env, context,
+             context.fromKeptBuild ? "正在比对已安装的文件和保留的上一版本..."
+                                   : "正在比对本地文件描述和云最新文件描述...");
   // Paths are the same file exactly when the file system says so: on Linux "kavrin.h" and
   // "KAVRIN.H" are two files, and one must never take the other's content.
   std::unordered_map<std::string, std::size_t> installedAt;

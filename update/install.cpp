@@ -127,8 +127,9 @@ ResultCode CopyIntoInstallation(const UpdateEnvironment& env, UpdateContext& con
     const ProgressCount before = count;
     ++count.filesDone;
     if (entry.state == FileState::LocalOnly) {
-      SendStepText(env, context, FormatText(Tr("正在删除文件%s..."), {entry.installPath.string()}),
-                   before);
+      // Named as the copy lines name theirs, relative to the installation folder.
+      SendStepText(env, context,
+                   FormatText(Tr("正在删除文件%s..."), {entry.path + "/" + entry.name}), before);
       // A file that cannot be kept is left in place: the kept build must not miss it.
       if (const std::error_code error = RemoveKeepingOld(installFolder, entry.installPath)) {
         WriteLog(entry.installPath.string() + "删除失败", error);

@@ -89,7 +89,9 @@ ResultCode ReadLocalManifest(const UpdateEnvironment& env, UpdateContext& contex
 }
 
 ResultCode ReadCloudManifest(const UpdateEnvironment& env, UpdateContext& context) {
-  ReportStep(env, context, "正在解析云最新的文件描述...");
+  ReportStep(env, context,
+             context.fromKeptBuild ? "正在读取保留的上一版本的文件描述..."
+                                   : "正在解析云最新的文件描述...");
   Json::Value manifest;
   if (!ParseJson(context.dataJson, manifest) || !manifest.isObject()) {
     return Fail(context, ResultCloudManifestInvalid, "云文件组织解析失败");

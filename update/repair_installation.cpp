@@ -34,28 +34,42 @@ constexpr UpdateStep kFetchDamaged[] = {
 // The steps of an update that read the two manifests, and those that follow.
 constexpr std::size_t kManifestSteps = 2;
 
+// "N个文件未能修复：<why>。文件：a, b", or nothing for no files.
+std::string LeftText(const char* why, const std::vector<std::string>& files) {
+  if (files.empty()) return {};
+  std::string list;
+  for (const std::string& file : files) list += (list.empty() ? "" : ", ") + file;
+  return FormatText(Tr(why), {std::to_string(files.size()), list});
+}
+
 // Every damaged file that was to be placed must now have its digest; the copy leaves this
 // program's own folder alone where the updater replaces it, and files below a linked folder were
-// never to be placed.
+// never to be placed. Each reason gets a line of its own.
 ResultCode CheckRepaired(RepairTask& task) {
   UpdateContext& context = task.context;
-  task.left = task.verified.behindLinks;
   std::unordered_set<std::string> damaged;
   for (const std::filesystem::path& file : context.damaged) damaged.insert(platform::PathKey(file));
+  std::vector<std::string> notPlaced;
   for (const FileEntry& entry : context.files) {
     if (!entry.NeedsDownload() || !damaged.contains(platform::PathKey(entry.installPath))) continue;
-    if (!DigestMatches(FileMd5Hex(entry.installPath), entry.hash)) {
-      task.left.push_back(entry.path.empty() ? entry.name : entry.path + "/" + entry.name);
+    if (DigestMatches(FileMd5Hex(entry.installPath), entry.hash)) {
+      ++task.repaired;
+    } else {
+      notPlaced.push_back(entry.path.empty() ? entry.name : entry.path + "/" + entry.name);
     }
   }
+  task.left = task.verified.behindLinks;
+  task.left.insert(task.left.end(), notPlaced.begin(), notPlaced.end());
   if (task.left.empty()) return ResultOk;
-  std::string files;
-  for (const std::string& file : task.left) files += (files.empty() ? "" : ", ") + file;
-  const std::string text =
-      platform::ReplacedThroughUpdater()
-          ? Tr("%s个文件未能修复（本程序自己的文件夹只由更新程序替换，不经符号链接写入）：%s")
-          : Tr("%s个文件未能修复（不经符号链接写入）：%s");
-  context.updateFailText = FormatText(text, {std::to_string(task.left.size()), files});
+  const std::string linked =
+      LeftText("%s个文件未能修复：它们位于符号链接指向的文件夹中，本程序不经符号链接写入。文件：%s",
+               task.verified.behindLinks);
+  const std::string other =
+      LeftText(platform::ReplacedThroughUpdater()
+                   ? "%s个文件未能修复：它们在本程序自己的文件夹中，只能由更新程序替换。文件：%s"
+                   : "%s个文件未能修复：复制后仍与清单不符。文件：%s",
+               notPlaced);
+  context.updateFailText = linked + (linked.empty() || other.empty() ? "" : "\n") + other;
   return ResultInstallationDamaged;
 }
 
@@ -129,6 +143,12 @@ void RunRepairWith(const UpdateEnvironment& env, RepairTask& task, const VerifyL
 
 void RunRepair(const UpdateEnvironment& env, RepairTask& task, const VerifyListener& listener) {
   RunRepairWith(env, task, listener, FetchFromService);
+}
+
+std::string RepairDoneText(const RepairTask& task) {
+  return task.verified.damage == 0
+             ? Tr("安装完好，无需修复")
+             : FormatText(Tr("已修复%s个文件"), {std::to_string(task.repaired)});
 }
 
 }  // namespace devbench

@@ -22,6 +22,7 @@ struct RepairTask {
   // Damaged files ("path/name") still not in order once everything was copied: those in this
   // program's own folder where only the updater replaces it, and those below a linked folder.
   std::vector<std::string> left;
+  std::size_t repaired = 0;  // damaged files fetched and in order now
 };
 
 // How the damaged files (task.context.damaged) are fetched again and put in place.
@@ -39,5 +40,9 @@ void RunRepairWith(const UpdateEnvironment& env, RepairTask& task, const VerifyL
 // marked file or setup runs. Another build is refused (task.otherBuild) unless task.allowUpdate,
 // which runs the whole update with the damaged files counted as changed.
 void RunRepair(const UpdateEnvironment& env, RepairTask& task, const VerifyListener& listener);
+
+// What a repair that ran through did, translated: "安装完好，无需修复" or "已修复N个文件". The
+// files it left, and why, are task.context.updateFailText.
+std::string RepairDoneText(const RepairTask& task);
 
 }  // namespace devbench

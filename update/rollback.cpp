@@ -39,6 +39,7 @@ ResultCode TakeKeptBuild(const UpdateEnvironment& env, UpdateContext& context,
   context.developerId = kept->record.developerId;
   context.forceUpdateAfter = kept->record.forceUpdate;
   context.tempDir = kept->folder / "files";
+  context.fromKeptBuild = true;
   return ResultOk;
 }
 

@@ -76,6 +76,8 @@ struct UpdateContext {
   // The copy step puts good copies of damaged files in place: the files it replaces are no build
   // worth keeping, and a copy stopped half-way is not undone (each placed file is a good one).
   bool repairsInstalledBuild = false;
+  // The new build is the kept previous build, read from its folder: nothing comes from the cloud.
+  bool fromKeptBuild = false;
   // Set once this run's copy step has begun; only then may a failure undo a copy.
   bool copyBegun = false;
   // Windows programs (uninstaller, marked files, setup) not run because Wine is not installed.

@@ -8,6 +8,7 @@
 #include "update/install.h"
 #include "update/partial_download.h"
 #include "update/run_update.h"
+#include "update/update_check.h"
 
 namespace devbench {
 namespace {
@@ -29,6 +30,15 @@ bool SetupWouldRun(const UpdateEnvironment& env, const UpdateContext& context) {
   std::error_code ec;
   return fetched || std::filesystem::exists(SetupProgramPath(env, context), ec);
 }
+
+// Keeps the check's answer until the preview is ready, and drops the preview's step lines.
+class HeldCheckResult : public MessageSink {
+ public:
+  void Send(const Message& message) override {
+    if (message.id == MessageId::CheckFinished) held = message;
+  }
+  Message held{MessageId::CheckFinished, {}, ResultFailed};
+};
 
 }  // namespace
 
@@ -55,6 +65,56 @@ ResultCode PreviewUpdate(const UpdateEnvironment& env, UpdateContext& context,
   preview.uninstaller = !env.store.Values().sdk_version.empty();
   preview.setup = SetupWouldRun(env, context);
   return ResultOk;
+}
+
+std::string EntryText(const FileEntry& entry) {
+  return entry.path.empty() ? entry.name : entry.path + "/" + entry.name;
+}
+
+std::string PreviewSummaryText(const UpdatePreview& preview, const std::string& installedVersion) {
+  std::string programs;
+  auto addProgram = [&programs](const std::string& program) {
+    programs += (programs.empty() ? "" : ", ") + program;
+  };
+  if (preview.uninstaller) addProgram("uninstall.exe");
+  for (const FileEntry* entry : preview.run) addProgram(EntryText(*entry));
+  if (preview.setup) addProgram("tool/devbench/setup.exe");
+  std::string text =
+      FormatText(Tr("下载：%s个文件需下载，%s个已在下载目录中（%s字节）"),
+                 {std::to_string(preview.fetch.size()), std::to_string(preview.cached.size()),
+                  std::to_string(preview.cachedBytes)}) +
+      "\n" +
+      FormatText(Tr("安装：替换%s个，新增%s个，删除%s个文件"),
+                 {std::to_string(preview.replace.size()), std::to_string(preview.add.size()),
+                  std::to_string(preview.remove.size())}) +
+      "\n" + FormatText(Tr("运行：%s"), {programs.empty() ? "-" : programs});
+  if (preview.handOver) {
+    text += "\n" + FormatText(Tr("自我更新：交由更新程序替换%s"), {preview.handOver->name});
+  }
+  if (!installedVersion.empty()) {
+    text += "\n" + FormatText(Tr("保留：当前版本%s，更新后可回到该版本"), {installedVersion});
+  }
+  return text;
+}
+
+void CheckAndPreview(const UpdateEnvironment& env, UpdateContext& context, std::string& summary) {
+  HeldCheckResult held;
+  const UpdateEnvironment quiet{
+      env.store,         env.account,        held,           env.frame,
+      env.cancel,        env.downloadFolder, env.cookieFile, env.releaseSingleInstance,
+      env.abortTransfer, env.abandonWait,    env.installing};
+  CheckForUpdate(quiet, context);
+  if (context.checkResult == ResultNewVersion && env.store.Values().install_path.empty()) {
+    // The preview would ask for the installation folder now; the update asks when it starts.
+    summary = Tr("安装目录在更新开始时选择，然后下载并安装该版本的全部文件");
+  } else if (context.checkResult == ResultNewVersion) {
+    UpdateContext trial = context;
+    UpdatePreview preview;
+    summary = PreviewUpdate(quiet, trial, preview) == ResultOk
+                  ? PreviewSummaryText(preview, env.store.Values().sdk_version)
+                  : FormatText(Tr("无法预览更新：%s"), {trial.updateFailText});
+  }
+  env.window.Send(held.held);
 }
 
 }  // namespace devbench

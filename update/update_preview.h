@@ -29,4 +29,18 @@ struct UpdatePreview {
 ResultCode PreviewUpdate(const UpdateEnvironment& env, UpdateContext& context,
                          UpdatePreview& preview);
 
+// "path/name" as the manifest names the file.
+std::string EntryText(const FileEntry& entry);
+
+// The preview in a few translated lines: what is downloaded, replaced, added and removed, the
+// programs that run, the hand-over, and which build is kept (`installedVersion`; none when empty).
+std::string PreviewSummaryText(const UpdatePreview& preview, const std::string& installedVersion);
+
+// The update check and, when it offers a build, the preview of updating to it (on a copy of the
+// context, which the update itself then starts from afresh): the offer is shown with what
+// accepting it would do. `summary` is the preview's summary, or why there is none (no
+// installation folder chosen yet: the update asks for it, not the check). Sends
+// CheckFinished once, after the preview; nothing else reaches env.window.
+void CheckAndPreview(const UpdateEnvironment& env, UpdateContext& context, std::string& summary);
+
 }  // namespace devbench

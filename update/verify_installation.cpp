@@ -161,7 +161,10 @@ class Verification {
   void HashQueued(unsigned threads) {
     std::sort(queue_.begin(), queue_.end(),
               [](const Check* a, const Check* b) { return a->before.size > b->before.size; });
-    progress_.filesTotal = queue_.size();
+    // Every entry counts, also those decided without reading (missing, links, manifest faults),
+    // so that the count at the end matches the summary.
+    progress_.filesTotal = checks_.size();
+    decided_ = checks_.size() - queue_.size();
     if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
     threads = static_cast<unsigned>(std::min<std::size_t>(threads, queue_.size()));
     std::vector<std::jthread> pool;
@@ -183,7 +186,7 @@ class Verification {
   }
 
   void ShowProgress() {
-    progress_.filesDone = filesDone_.load();
+    progress_.filesDone = decided_ + filesDone_.load();
     progress_.bytesDone = bytesDone_.load();
     if (listener_.progress) listener_.progress(progress_);
   }
@@ -247,6 +250,7 @@ class Verification {
   std::unordered_set<std::string> named_;
   std::unordered_map<std::filesystem::path::string_type, bool> folderHasLink_;
   ProgressCount progress_;
+  std::size_t decided_ = 0;  // entries whose verdict needed no reading
   std::atomic<std::size_t> nextJob_{0};
   std::atomic<std::size_t> filesDone_{0};
   std::atomic<std::uint64_t> bytesDone_{0};

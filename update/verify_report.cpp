@@ -6,20 +6,35 @@
 namespace devbench {
 namespace {
 
-std::string Megabytes(std::uint64_t bytes) { return std::to_string(bytes / 1'000'000); }
+constexpr std::uint64_t kKilobyte = 1'000;
+constexpr std::uint64_t kMegabyte = 1'000'000;
+
+// "done/total unit" in the unit the total reads best in: an installation of small files would
+// otherwise read "0/0 MB" throughout. Rounded up, so that a file that was read never counts 0.
+std::string Amounts(std::uint64_t done, std::uint64_t total) {
+  const std::uint64_t unit = total < kMegabyte ? kKilobyte : kMegabyte;
+  auto in = [unit](std::uint64_t bytes) { return std::to_string((bytes + unit - 1) / unit); };
+  return in(done) + "/" + in(total) + (unit == kKilobyte ? " KB" : " MB");
+}
 
 }  // namespace
 
 std::string VerifyProgressText(const ProgressCount& p) {
-  return FormatText(Tr("正在校验安装：%s/%s个文件，%s/%s MB"),
+  return FormatText(Tr("正在校验安装：%s/%s个文件，%s"),
                     {std::to_string(p.filesDone), std::to_string(p.filesTotal),
-                     Megabytes(p.bytesDone), Megabytes(p.bytesTotal)});
+                     Amounts(p.bytesDone, p.bytesTotal)});
 }
 
 std::string FindingText(const FileFinding& finding) {
-  std::string text = std::string(VerdictName(finding.verdict)) + " " + finding.file;
-  if (!finding.reason.empty()) text += ": " + finding.reason;
-  return text;
+  // The report's verdict words ("missing", ...) belong to --json; people read these.
+  // In the order of FileVerdict.
+  constexpr const char* kTexts[kVerdictCount] = {
+      "完好：%s",           "缺失：%s",     "已更改：%s",
+      "无法读取：%s（%s）", "符号链接：%s", "清单中的路径越出安装目录：%s",
+      "多余：%s",
+  };
+  return FormatText(Tr(kTexts[static_cast<std::size_t>(finding.verdict)]),
+                    {finding.file, finding.reason});
 }
 
 std::string VerifySummaryText(const VerifyOutcome& outcome) {

@@ -1,6 +1,8 @@
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMovie>
 #include <QRegularExpression>
 #include <QStackedWidget>
@@ -109,6 +111,36 @@ TEST_F(IdentityTest, ActivationShowsWhatAnotherProcessSaved) {
     ASSERT_FALSE(store_.Save());
     EXPECT_EQ(CConfigStore(store_.ConfigFile()).Values().developer_id, c.id);
   }
+}
+
+// The glyph-only caption buttons and the main menu have names a screen reader can say, and the
+// menu button loses its hover look when its menu closes away from it.
+TEST_F(IdentityTest, CaptionButtonsAreNamedAndTheMenuButtonLetsGo) {
+  InstallTranslator(1);
+  auto window = MakeWindow();
+  const struct {
+    const char* button;
+    const char* name;
+  } cases[] = {{"btn_mainmenu", "Main menu"},
+               {"btn_settings", "Settings"},
+               {"btn_min", "Minimise"},
+               {"btn_close", "Close"}};
+  for (const auto& c : cases) {
+    QWidget* button = FindControl(window.get(), c.button, "imgbtn");
+    ASSERT_NE(button, nullptr) << c.button;
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->text(QAccessible::Name), c.name);
+  }
+  auto* menu = window->findChild<QMenu*>("MAIN_MENU");
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->accessibleName(), "Main menu");
+
+  QWidget* button = FindControl(window.get(), "btn_mainmenu", "imgbtn");
+  button->setAttribute(Qt::WA_UnderMouse, true);
+  QCursor::setPos(window->mapToGlobal(QPoint(-100, -100)));
+  emit menu->aboutToHide();
+  EXPECT_FALSE(button->underMouse());
 }
 
 // The caption's link stays light text on the caption's blue in every state: hovered, pressed

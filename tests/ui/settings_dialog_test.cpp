@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
@@ -236,6 +237,74 @@ TEST_F(SettingsDialogTest, DownloadLimitIsSavedWhenConfirmedOrWhenTheWindowClose
   dialog.reject();
   EXPECT_EQ(CConfigStore(temp_ / "config.ini").Values().max_kbps, 0);
   EXPECT_TRUE(messages_.empty());
+}
+
+// The limit reads with its unit, steps in proportion to its size, says its maximum, and an
+// emptied box means no limit.
+TEST_F(SettingsDialogTest, DownloadLimitBoxReadsAsALimit) {
+  store_.Modify([](ConfigValues& v) { v.max_kbps = 2000; });
+  CDlgSetting dialog(nullptr, store_, hooks_);
+  auto* box = Control<QSpinBox>(dialog, "sp_max_kbps", "spinbox");
+  EXPECT_EQ(box->text(), "2000 KB/s");
+  EXPECT_EQ(Control<QLabel>(dialog, "label_kbps_hint", "text")->text(),
+            "最大1000000 KB/s，清空为不限速");
+  const struct {
+    int from;
+    int steps;
+    int expected;
+  } cases[] = {{0, 1, 1}, {9, 1, 10}, {100, 1, 110}, {2000, -1, 1900}, {1, -1, 0}};
+  for (const auto& c : cases) {
+    box->setValue(c.from);
+    box->stepBy(c.steps);
+    EXPECT_EQ(box->value(), c.expected) << c.from << " by " << c.steps;
+  }
+  EXPECT_EQ(box->text(), "不限速") << "no unit after the words";
+
+  box->setValue(2000);
+  emit box->editingFinished();
+  box->findChild<QLineEdit*>()->clear();
+  dialog.reject();
+  EXPECT_EQ(box->value(), 0);
+  EXPECT_EQ(CConfigStore(temp_ / "config.ini").Values().max_kbps, 0) << "emptied means no limit";
+}
+
+// The [NETWORK] keys, until now only in config.ini and `devbench-cli config set`: each is written
+// when confirmed or when the window closes, and a CA file that is not there is refused.
+TEST_F(SettingsDialogTest, NetworkPageWritesTheNetworkSection) {
+  test::WriteFileBytes(temp_ / "ca.pem", "certificate");
+  store_.Modify([](ConfigValues& v) { v.request_timeout_seconds = 30; });
+  std::vector<std::string> titles;
+  hooks_.pickFile = [&](QWidget*, const std::string& title) {
+    titles.push_back(title);
+    return (temp_ / "ca.pem").string();
+  };
+  CDlgSetting dialog(nullptr, store_, hooks_);
+  auto stored = [this] { return CConfigStore(temp_ / "config.ini").Values(); };
+  auto* proxy = Control<QLineEdit>(dialog, "edit_proxy", "edit");
+  auto* caFile = Control<QLineEdit>(dialog, "edit_ca_file", "edit");
+  auto* timeout = Control<QSpinBox>(dialog, "sp_request_timeout", "spinbox");
+  EXPECT_EQ(timeout->text(), "30 秒");
+
+  proxy->setText(" http://proxy.example:3128 ");
+  emit proxy->editingFinished();
+  EXPECT_EQ(stored().proxy, "http://proxy.example:3128");
+
+  caFile->setText(ToQ((temp_ / "nowhere.pem").string()));
+  emit caFile->editingFinished();
+  EXPECT_EQ(messages_,
+            std::vector<std::string>{"CA证书文件" + (temp_ / "nowhere.pem").string() + "不存在"});
+  EXPECT_EQ(stored().ca_file, "");
+  EXPECT_EQ(caFile->text(), "") << "the stored file shows again";
+
+  Control<QPushButton>(dialog, "btn_choose_ca_file", "imgbtn")->click();
+  EXPECT_EQ(titles, std::vector<std::string>{"选择CA证书文件"});
+  EXPECT_EQ(stored().ca_file, (temp_ / "ca.pem").string());
+
+  timeout->setValue(90);
+  dialog.reject();
+  EXPECT_EQ(stored().request_timeout_seconds, 90);
+  EXPECT_NE(test::ReadFileBytes(temp_ / "config.ini").find("[NETWORK]"), std::string::npos);
+  EXPECT_EQ(messages_.size(), 1u);
 }
 
 TEST_F(SettingsDialogTest, EveryChangeTellsWhenConfigIniCannotBeWritten) {

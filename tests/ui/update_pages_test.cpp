@@ -15,6 +15,7 @@
 #include <set>
 
 #include "account/sign_in.h"
+#include "core/log.h"
 #include "tests/support/account_fixture.h"
 #include "tests/ui/qt_warning_recorder.h"
 #include "ui/find_control.h"
@@ -25,6 +26,7 @@
 #include "ui/update_log.h"
 #include "ui/update_pages.h"
 #include "ui/update_worker.h"
+#include "ui/wrapping_row_delegate.h"
 #include "update/update_context.h"
 
 namespace devbench {
@@ -161,6 +163,22 @@ TEST(UpdateLogTest, ProgressRowsAreRewrittenInPlace) {
   EXPECT_EQ(log.rowCount(), 1) << "a new update starts with the blank row only";
 }
 
+// A line longer than the view is wide takes more rows' height instead of being cut off.
+TEST(UpdateLogTest, LongLinesWrap) {
+  CAdapterUpdateLog log;
+  log.Reset();
+  log.AppendLine("短", LogKind::kStep);
+  log.AppendLine(QString(400, QChar(0x6587)), LogKind::kFailure);
+  QListView view;
+  view.resize(300, 200);
+  view.setWordWrap(true);
+  view.setModel(&log);
+  view.setItemDelegate(new WrappingRowDelegate(&view));
+  const int oneLine = view.sizeHintForRow(0);
+  EXPECT_EQ(oneLine, 26);
+  EXPECT_GT(view.sizeHintForRow(1), 3 * oneLine);
+}
+
 TEST_F(UpdatePagesTest, FirstInstallationRunsFromCheckToLogAndBack) {
   OpenWindow();
   // On screen, so that the log's rows are painted as they come.
@@ -177,6 +195,11 @@ TEST_F(UpdatePagesTest, FirstInstallationRunsFromCheckToLogAndBack) {
   EXPECT_FALSE(
       qobject_cast<QTextEdit*>(Control("edit_changelog", "richedit"))->toPlainText().isEmpty());
   EXPECT_TRUE(messages_.empty()) << "same developer, no change of status";
+  // What "立即更新" would do stands beside the offer, as `devbench-cli update --dry-run` says it.
+  const std::string preview = FromQ(Text("txt_update_preview", "text"));
+  EXPECT_NE(preview.find("安装：替换0个，新增"), std::string::npos) << preview;
+  EXPECT_NE(preview.find("运行："), std::string::npos) << preview;
+  EXPECT_EQ(preview.find("保留："), std::string::npos) << "a first installation keeps nothing";
 
   {
     test::QtWarningRecorder warnings;
@@ -237,6 +260,7 @@ TEST_F(UpdatePagesTest, FirstInstallationRunsFromCheckToLogAndBack) {
 }
 
 TEST_F(UpdatePagesTest, VerifyShowsTheDamageAndRepairMendsIt) {
+  InitLog(dir_ / "log", "devbench");
   OpenWindow();
   window_->OpenUpdateArea();
   Check();
@@ -251,10 +275,15 @@ TEST_F(UpdatePagesTest, VerifyShowsTheDamageAndRepairMendsIt) {
   test::WriteFileBytes(install_ / "include" / "kavrin.h", "edited");
   std::filesystem::remove(install_ / "readme.txt");
 
-  auto verify = [this] {
+  auto* menu = window_->findChild<QMenu*>("MAIN_MENU");
+  ASSERT_NE(menu, nullptr);
+  auto verify = [this, menu] {
     window_->OnMenuCommand(3);
     EXPECT_EQ(Page(), kPageLog);
     EXPECT_FALSE(LeftColumnEnabled());
+    // The worker cannot report before this thread lets it: it still runs here.
+    emit menu->aboutToShow();
+    EXPECT_FALSE(menu->actions().at(2)->isEnabled()) << "no second verification while one runs";
     ASSERT_TRUE(QTest::qWaitFor(
         [this] {
           return Text("btn_return_update_first_page_update_end", "button") == ToQ(Tr("返回"));
@@ -264,8 +293,8 @@ TEST_F(UpdatePagesTest, VerifyShowsTheDamageAndRepairMendsIt) {
   verify();
   std::vector<std::string> texts = LogTexts();
   ASSERT_GE(texts.size(), 2u);
-  EXPECT_NE(std::find(texts.begin(), texts.end(), "changed include/kavrin.h"), texts.end());
-  EXPECT_NE(std::find(texts.begin(), texts.end(), "missing readme.txt"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "已更改：include/kavrin.h"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "缺失：readme.txt"), texts.end());
   EXPECT_NE(texts[texts.size() - 2].find("，2个已损坏"), std::string::npos);
   EXPECT_EQ(Log().Rows()[texts.size() - 2].kind, LogKind::kFailure);
   ASSERT_TRUE(Control("btn_repair", "button")->isVisibleTo(window_.get()));
@@ -278,7 +307,9 @@ TEST_F(UpdatePagesTest, VerifyShowsTheDamageAndRepairMendsIt) {
       },
       kWorkerTimeoutMs));
   texts = LogTexts();
-  EXPECT_EQ(texts[texts.size() - 2], "修复完成，已重新获取2个文件");
+  EXPECT_EQ(texts[texts.size() - 2], "已修复2个文件");
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "缺失：readme.txt"), 1)
+      << "the repair does not list the findings a second time";
   EXPECT_EQ(Log().Rows()[texts.size() - 2].kind, LogKind::kSuccess);
   Click("btn_return_update_first_page_update_end");
   EXPECT_TRUE(LeftColumnEnabled());
@@ -288,6 +319,78 @@ TEST_F(UpdatePagesTest, VerifyShowsTheDamageAndRepairMendsIt) {
   EXPECT_NE(texts[texts.size() - 2].find("，0个已损坏"), std::string::npos) << texts.back();
   EXPECT_EQ(Log().Rows()[texts.size() - 2].kind, LogKind::kSuccess);
   EXPECT_FALSE(Control("btn_repair", "button")->isVisibleTo(window_.get()));
+
+  // The program log has each run the window started, with its result.
+  std::string logged;
+  for (const auto& file : std::filesystem::directory_iterator(dir_ / "log")) {
+    logged += test::ReadFileBytes(file.path());
+  }
+  InitLog({}, {});
+  for (const char* line :
+       {"主窗口开始更新", "更新结束，结果0x0000", "主窗口开始校验安装",
+        "校验安装结束，结果0x0805：校验完成", "主窗口开始修复安装", "修复安装结束，结果0x0000"}) {
+    EXPECT_NE(logged.find(line), std::string::npos) << line << "\n" << logged;
+  }
+
+  // Chosen again while its result is on screen, the verification runs again.
+  emit menu->aboutToShow();
+  EXPECT_TRUE(menu->actions().at(2)->isEnabled());
+  test::WriteFileBytes(install_ / "include" / "kavrin.h", "edited again");
+  verify();
+  texts = LogTexts();
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "正在校验安装..."), 1) << "a fresh log";
+  EXPECT_NE(texts[texts.size() - 2].find("，1个已损坏"), std::string::npos) << texts.back();
+}
+
+// The service offers a newer build than the damaged one: the repair asks before it updates, and
+// a declined question is no failure.
+TEST_F(UpdatePagesTest, RepairThatNeedsAnotherBuildAsksFirst) {
+  OpenWindow();
+  window_->OpenUpdateArea();
+  Check();
+  Update();
+  Click("btn_return_update_first_page_update_end");
+  std::filesystem::remove(install_ / "readme.txt");
+  ASSERT_TRUE(sim_.SetSettings(R"({"offer_version":""})"));
+  window_->OnMenuCommand(3);
+  auto ended = [this] {
+    return QTest::qWaitFor(
+        [this] {
+          return Text("btn_return_update_first_page_update_end", "button") == ToQ(Tr("返回"));
+        },
+        kWorkerTimeoutMs);
+  };
+  ASSERT_TRUE(ended());
+
+  std::vector<std::string> captions;
+  const char* answer = "btn_cancel";
+  SetMessageBoxHook([&](CMessageBox& box) {
+    captions.push_back(FromQ(box.Caption()));
+    messages_.push_back(FromQ(box.Text()));
+    FindControlAs<QPushButton>(&box, answer, "imgbtn")->click();
+  });
+  Click("btn_repair");
+  ASSERT_TRUE(QTest::qWaitFor(
+      [this] {
+        return !LogTexts().empty() && LogTexts().size() >= 2 &&
+               LogTexts()[LogTexts().size() - 2] == "已取消修复";
+      },
+      kWorkerTimeoutMs));
+  EXPECT_EQ(messages_, std::vector<std::string>{"更新到2.0.0.1以修复？"});
+  EXPECT_EQ(captions, std::vector<std::string>{"修复"});
+  EXPECT_EQ(Log().Rows()[Log().Rows().size() - 2].kind, LogKind::kStep);
+  EXPECT_TRUE(Control("btn_repair", "button")->isVisibleTo(window_.get()));
+  EXPECT_EQ(store_.Values().sdk_version, "2.0.0.0");
+
+  answer = "btn_ok";
+  Click("btn_repair");
+  ASSERT_TRUE(QTest::qWaitFor([this] { return store_.Values().sdk_version == "2.0.0.1"; },
+                              kWorkerTimeoutMs));
+  ASSERT_TRUE(ended());
+  const std::vector<std::string> texts = LogTexts();
+  EXPECT_EQ(texts[texts.size() - 2], "已修复1个文件");
+  EXPECT_EQ(Text("txt_sdk_version", "text"), "2.0.0.1");
+  EXPECT_TRUE(std::filesystem::exists(install_ / "readme.txt"));
 }
 
 TEST_F(UpdatePagesTest, FailedChecksShowTheirTextAndLeadBack) {
@@ -370,20 +473,31 @@ TEST_F(UpdatePagesTest, CancelStopsBetweenStepsAndOnlyThenLeadsBack) {
 
 TEST_F(UpdatePagesTest, TheMainMenuGoesBackToThePreviousBuildOnTheLogPage) {
   OpenWindow();
+  auto* menu = window_->findChild<QMenu*>("MAIN_MENU");
+  ASSERT_NE(menu, nullptr);
+  QAction* back = menu->actions().at(3);
+  emit menu->aboutToShow();
+  EXPECT_FALSE(back->isEnabled()) << "nothing is kept before an update";
+  EXPECT_EQ(FromQ(back->toolTip()), "没有保留的上一版本：更新后才会保留被替换的版本");
   Check();
   Update();
   Click("btn_return_update_first_page_update_end");
   ASSERT_TRUE(sim_.SetSettings(R"({"offer_version":""})"));
   Check();
+  EXPECT_NE(FromQ(Text("txt_update_preview", "text")).find("保留：当前版本2.0.0.0"),
+            std::string::npos);
   Update();
   Click("btn_return_update_first_page_update_end");
   ASSERT_EQ(store_.Values().sdk_version, "2.0.0.1");
   messages_.clear();
 
-  auto* menu = window_->findChild<QMenu*>("MAIN_MENU");
-  ASSERT_NE(menu, nullptr);
-  menu->actions().at(3)->trigger();
-  EXPECT_EQ(messages_, std::vector<std::string>{"回到上一版本2.0.0.0？"});
+  emit menu->aboutToShow();
+  EXPECT_TRUE(back->isEnabled());
+  EXPECT_NE(FromQ(back->toolTip()), "没有保留的上一版本：更新后才会保留被替换的版本");
+  back->trigger();
+  EXPECT_EQ(messages_, std::vector<std::string>{
+                           "回到上一版本2.0.0.0？安装目录中的文件将换回版本2.0.0.0的文件；"
+                           "当前版本2.0.0.1会被保留，之后可以再回到它。"});
   EXPECT_EQ(Page(), kPageLog);
   QWidget* end = Control("btn_return_update_first_page_update_end", "button");
   EXPECT_FALSE(end->isEnabled()) << "a rollback cannot be stopped";
@@ -391,6 +505,15 @@ TEST_F(UpdatePagesTest, TheMainMenuGoesBackToThePreviousBuildOnTheLogPage) {
   const std::vector<std::string> texts = LogTexts();
   ASSERT_GE(texts.size(), 2u);
   EXPECT_EQ(texts[texts.size() - 2], "已回到版本2.0.0.0");
+  // The steps name the kept build, and every file relative to the installation folder.
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "正在读取保留的上一版本的文件描述..."),
+            texts.end());
+  for (const std::string& text : texts) {
+    EXPECT_EQ(text.find("云"), std::string::npos) << text;
+    EXPECT_EQ(text.find(install_.string()), std::string::npos) << text;
+  }
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "正在删除文件lib/kavrin_net.dll..."),
+            texts.end());
   EXPECT_EQ(store_.Values().sdk_version, "2.0.0.0");
   EXPECT_FALSE(std::filesystem::exists(install_ / "lib" / "kavrin_net.dll"));
   Click("btn_return_update_first_page_update_end");

@@ -137,7 +137,7 @@ TEST_F(VerifyRepairTest, RepairFetchesExactlyTheDamagedFilesAndRunsNothing) {
   EXPECT_EQ(unasked.exitCode, 9) << "repairing needs a yes: " << unasked.output;
   const CliRun repair = Cli("repair --yes");
   ASSERT_EQ(repair.exitCode, 0) << repair.output;
-  EXPECT_NE(repair.output.find("修复完成，已重新获取3个文件"), std::string::npos) << repair.output;
+  EXPECT_NE(repair.output.find("已修复3个文件"), std::string::npos) << repair.output;
 
   EXPECT_EQ(FetchedSince(before),
             (std::multiset<std::string>{"include/kavrin.h", "bin/protect_tool.exe", "readme.txt"}));
