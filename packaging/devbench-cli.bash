@@ -40,8 +40,10 @@ _devbench_cli() {
   fi
 
   if [[ $cur == -* ]]; then
-    local switches="--json --help --version"
+    # --version stands alone: it is offered before a command only.
+    local switches="--json --help"
     case $command in
+      "") switches+=" --version" ;;
       check) switches+=" --sdk-version" ;;
       update) switches+=" --sdk-version --dry-run" ;;
       offline-import | rollback) switches+=" --yes" ;;

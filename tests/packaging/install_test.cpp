@@ -181,6 +181,7 @@ TEST_F(InstallTest, CompletionOffersWhatFitsWhereTheCursorIs) {
       {"devbench-cli ",
        "check\nconfig\nlogin\nlogout\noffline-download\noffline-import\noffline-verify\nrepair\n"
        "rollback\nstatus\nupdate\nverify\nwhoami\n"},
+      {"devbench-cli --", "--help\n--json\n--version\n"},
       {"devbench-cli update --", "--dry-run\n--help\n--json\n--sdk-version\n"},
       {"devbench-cli off", "offline-download\noffline-import\noffline-verify\n"},
       {"devbench-cli repair --", "--from\n--help\n--json\n--update\n--yes\n"},
