@@ -150,8 +150,9 @@ ResultCode BeginKeepingCopy(const UpdateEnvironment& env, UpdateContext& context
                             const std::filesystem::path& installFolder,
                             const std::vector<const FileEntry*>& placed,
                             const std::vector<const FileEntry*>& removed) {
-  const ConfigValues values = env.store.Values();
   RecoverUnfinishedCopy(env.store, installFolder);
+  // Read after the recovery, which may have stored the build an earlier copy installed.
+  const ConfigValues values = env.store.Values();
 
   KeptBuildRecord record{values.sdk_version, values.developer_id, values.force_update, {}, {}};
   for (const FileEntry* entry : placed) {

@@ -185,7 +185,7 @@ TEST_F(CliProgramTest, SignsInInstallsAndThenFetchesOnlyWhatChanged) {
   EXPECT_NE(log.find("uninstall.exe结束，退出码3"), std::string::npos) << log;
 }
 
-std::size_t LineCount(const std::string& text) {
+[[maybe_unused]] std::size_t LineCount(const std::string& text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
