@@ -48,9 +48,9 @@ ResultCode AssignUris(UpdateContext& context) {
     return UriFailure(context, ResultFieldMissing, Tr("更新文件URI描述缺失"));
   }
   if (const int code = root["returnCode"].asInt(); code != 0) {
-    return UriFailure(
-        context, code,
-        HasValue(root, "returnMsg") ? root["returnMsg"].asString() : Tr("更新文件URI描述缺失"));
+    // A refusal without words still says why the update stopped.
+    const std::string message = HasValue(root, "returnMsg") ? root["returnMsg"].asString() : "";
+    return UriFailure(context, code, message.empty() ? Tr("更新文件URI描述缺失") : message);
   }
   for (const Json::Value& file : root["data"]["files"]) {
     const std::string hash = file["hash"].asString();

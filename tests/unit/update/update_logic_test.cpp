@@ -211,6 +211,7 @@ TEST_F(UpdateStepsTest, DownloadAddressesMatchDigestsExactly) {
        ResultFieldMissing, "lib/three.dll的下载URI缺失"},
       {R"({"returnCode":7,"returnMsg":"busy","data":{}})", 7, "busy"},
       {R"({"returnCode":7,"data":{}})", 7, "更新文件URI描述缺失"},
+      {R"({"returnCode":6,"returnMsg":"","data":{}})", 6, "更新文件URI描述缺失"},
       {R"({"returnCode":0})", ResultFieldMissing, "更新文件URI描述缺失"},
       {"<html>", ResultBadResponse, "解析更新文件URI失败"},
       {R"({"returnCode":0,"data":{"files":[{"hash":{"x":1}}]}})", ResultBadResponse,
