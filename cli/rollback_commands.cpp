@@ -20,15 +20,11 @@ extern "C" void OnRollbackInterrupt(int) {
       "Going back to the previous build: it cannot be stopped now and runs to its end.\n");
 }
 
-std::optional<KeptBuild> KeptBuildOf(const ConfigValues& values) {
-  if (values.install_path.empty()) return std::nullopt;
-  return FindKeptBuild(InstallFolderPath(values.install_path));
-}
-
 }  // namespace
 
 int RunRollback(CliSession& session) {
-  const std::optional<KeptBuild> kept = KeptBuildOf(session.store.Values());
+  const std::optional<KeptBuild> kept =
+      FindConfiguredKeptBuild(session.store.Values().install_path);
   if (!kept) {
     session.printer.Result(ResultFailed, Tr("没有保留的上一版本"));
     return kExitFailed;
@@ -58,7 +54,7 @@ int RunStatus(CliSession& session) {
                                   {values.sdk_version.empty() ? Tr("未安装") : values.sdk_version}),
                        StyledJson(installed));
   Json::Value fields;
-  const std::optional<KeptBuild> kept = KeptBuildOf(values);
+  const std::optional<KeptBuild> kept = FindConfiguredKeptBuild(values.install_path);
   if (!kept) {
     fields["kept"] = Json::nullValue;
     session.printer.Info(Tr("没有保留的上一版本"), StyledJson(fields));

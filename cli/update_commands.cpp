@@ -70,8 +70,7 @@ Json::Value PathList(const std::vector<const FileEntry*>& entries) {
 
 // What the update would do: a summary, then a line per file, marked "+" added, "~" replaced, "-"
 // removed; with --json one object holding the lists.
-void PrintPreview(CliPrinter& printer, const UpdatePreview& preview,
-                  const std::string& installedVersion) {
+void PrintPreview(CliPrinter& printer, const UpdatePreview& preview) {
   Json::Value fields;
   fields["fetch"] = PathList(preview.fetch);
   fields["cached"] = PathList(preview.cached);
@@ -83,7 +82,7 @@ void PrintPreview(CliPrinter& printer, const UpdatePreview& preview,
   fields["uninstaller"] = preview.uninstaller;
   fields["setup"] = preview.setup;
   fields["handOver"] = preview.handOver != nullptr;
-  printer.Info(PreviewSummaryText(preview, installedVersion), StyledJson(fields));
+  printer.Info(PreviewSummaryText(preview), StyledJson(fields));
   if (printer.json()) return;
   for (const auto& [mark, entries] :
        {std::pair{"+ ", &preview.add}, std::pair{"~ ", &preview.replace},
@@ -122,7 +121,7 @@ int RunUpdate(CliSession& session) {
       session.printer.Result(r, context.updateFailText);
       return session.Failed(r);
     }
-    PrintPreview(session.printer, what, session.store.Values().sdk_version);
+    PrintPreview(session.printer, what);
     session.printer.Result(ResultOk, Tr("仅为预览，未做任何更改"));
     return kExitOk;
   }

@@ -164,10 +164,8 @@ void UpdatePages::StartRollback() {
 }
 
 std::optional<KeptBuild> UpdatePages::KeptBuildOnDisk() const {
-  const std::string installPath =
-      services_.store != nullptr ? services_.store->Values().install_path : std::string();
-  if (installPath.empty()) return std::nullopt;
-  return FindKeptBuild(InstallFolderPath(installPath));
+  if (services_.store == nullptr) return std::nullopt;
+  return FindConfiguredKeptBuild(services_.store->Values().install_path);
 }
 
 void UpdatePages::StartUpdate() {

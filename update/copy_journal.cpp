@@ -135,16 +135,17 @@ void UndoCopy(const std::filesystem::path& installFolder) {
 // back to: not a repair's damaged files, not an installation with damaged files (they would be
 // kept damaged, and going back would fail), not the build that is installed again (the build kept
 // before is worth more).
-bool KeepsReplacedBuild(const UpdateContext& context, const ConfigValues& installed) {
-  if (context.repairsInstalledBuild) return false;
-  if (!context.damaged.empty()) {
-    WriteLog(FormatText("版本%s有损坏的文件，不作为上一版本保留", {installed.sdk_version}));
-    return false;
-  }
-  return installed.sdk_version != context.sdkVersion;
+bool WorthKeeping(const UpdateContext& context, const ConfigValues& installed) {
+  return !context.repairsInstalledBuild && context.damaged.empty() &&
+         installed.sdk_version != context.sdkVersion;
 }
 
 }  // namespace
+
+bool KeepsInstalledBuild(const UpdateContext& context, const ConfigValues& installed) {
+  return installed.keep_previous != 0 && !installed.sdk_version.empty() &&
+         WorthKeeping(context, installed);
+}
 
 ResultCode BeginKeepingCopy(const UpdateEnvironment& env, UpdateContext& context,
                             const std::filesystem::path& installFolder,
@@ -177,7 +178,10 @@ ResultCode BeginKeepingCopy(const UpdateEnvironment& env, UpdateContext& context
   journal["manifest"] = Md5Hex(context.dataJson);
   journal["config"] = InstalledBuildConfigJson(InstalledBuildConfigOf(context));
   journal["repair"] = context.repairsInstalledBuild;
-  journal["keepReplaced"] = KeepsReplacedBuild(context, values);
+  journal["keepReplaced"] = WorthKeeping(context, values);
+  if (!context.repairsInstalledBuild && !context.damaged.empty()) {
+    WriteLog(FormatText("版本%s有损坏的文件，不作为上一版本保留", {values.sdk_version}));
+  }
   if (!error)
     error = platform::WriteFileAtomically(incoming / kKeptRecordFileName, KeptRecordJson(record));
   if (!error)

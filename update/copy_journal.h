@@ -23,6 +23,11 @@ ResultCode BeginKeepingCopy(const UpdateEnvironment& env, UpdateContext& context
                             const std::vector<const FileEntry*>& placed,
                             const std::vector<const FileEntry*>& removed);
 
+// Whether the installed build (`installed`, config.ini's values) becomes the kept build once the
+// copy step of `context` has finished: keeping is on, a build is installed, and it is worth going
+// back to (not damaged, not installed again, not a repair's).
+bool KeepsInstalledBuild(const UpdateContext& context, const ConfigValues& installed);
+
 // Places `source` at `target` as ReplaceInstalledFile does, once the installed file is in the
 // kept build: linked there, so the installed name is still replaced in one rename and costs no
 // copy (copied only where the file system has no links).

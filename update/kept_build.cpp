@@ -94,6 +94,11 @@ std::optional<KeptBuild> FindKeptBuild(const std::filesystem::path& installFolde
   return std::nullopt;
 }
 
+std::optional<KeptBuild> FindConfiguredKeptBuild(const std::string& installPath) {
+  if (installPath.empty()) return std::nullopt;
+  return FindKeptBuild(InstallFolderPath(installPath));
+}
+
 std::uintmax_t KeptBuildBytes(const KeptBuild& build) {
   std::uintmax_t bytes = 0;
   std::error_code ec;

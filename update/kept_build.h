@@ -45,6 +45,8 @@ std::optional<KeptBuildRecord> ReadKeptRecord(const std::filesystem::path& keptF
 
 // The kept build of this installation, or nullopt when none is kept.
 std::optional<KeptBuild> FindKeptBuild(const std::filesystem::path& installFolder);
+// The same for the configured install_path text; nullopt when none is configured.
+std::optional<KeptBuild> FindConfiguredKeptBuild(const std::string& installPath);
 // What the kept build's files take on the disk.
 std::uintmax_t KeptBuildBytes(const KeptBuild& build);
 

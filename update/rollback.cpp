@@ -22,8 +22,7 @@ namespace {
 ResultCode TakeKeptBuild(const UpdateEnvironment& env, UpdateContext& context,
                          std::optional<KeptBuild>& kept) {
   ReportStep(env, context, "正在检查保留的上一版本...");
-  const std::string installPath = env.store.Values().install_path;
-  if (!installPath.empty()) kept = FindKeptBuild(InstallFolderPath(installPath));
+  kept = FindConfiguredKeptBuild(env.store.Values().install_path);
   if (!kept) {
     context.updateFailText = Tr("没有保留的上一版本");
     return ResultFailed;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/translator.h"
+#include "update/copy_journal.h"
 #include "update/difference.h"
 #include "update/download.h"
 #include "update/install.h"
@@ -64,6 +65,8 @@ ResultCode PreviewUpdate(const UpdateEnvironment& env, UpdateContext& context,
   }
   preview.uninstaller = !env.store.Values().sdk_version.empty();
   preview.setup = SetupWouldRun(env, context);
+  const ConfigValues installed = env.store.Values();
+  if (KeepsInstalledBuild(context, installed)) preview.keptVersion = installed.sdk_version;
   return ResultOk;
 }
 
@@ -71,7 +74,7 @@ std::string EntryText(const FileEntry& entry) {
   return entry.path.empty() ? entry.name : entry.path + "/" + entry.name;
 }
 
-std::string PreviewSummaryText(const UpdatePreview& preview, const std::string& installedVersion) {
+std::string PreviewSummaryText(const UpdatePreview& preview) {
   std::string programs;
   auto addProgram = [&programs](const std::string& program) {
     programs += (programs.empty() ? "" : ", ") + program;
@@ -91,8 +94,8 @@ std::string PreviewSummaryText(const UpdatePreview& preview, const std::string& 
   if (preview.handOver) {
     text += "\n" + FormatText(Tr("自我更新：交由更新程序替换%s"), {preview.handOver->name});
   }
-  if (!installedVersion.empty()) {
-    text += "\n" + FormatText(Tr("保留：当前版本%s，更新后可回到该版本"), {installedVersion});
+  if (!preview.keptVersion.empty()) {
+    text += "\n" + FormatText(Tr("保留：当前版本%s，更新后可回到该版本"), {preview.keptVersion});
   }
   return text;
 }
@@ -111,7 +114,7 @@ void CheckAndPreview(const UpdateEnvironment& env, UpdateContext& context, std::
     UpdateContext trial = context;
     UpdatePreview preview;
     summary = PreviewUpdate(quiet, trial, preview) == ResultOk
-                  ? PreviewSummaryText(preview, env.store.Values().sdk_version)
+                  ? PreviewSummaryText(preview)
                   : FormatText(Tr("无法预览更新：%s"), {trial.updateFailText});
   }
   env.window.Send(held.held);

@@ -21,6 +21,7 @@ struct UpdatePreview {
   bool uninstaller = false;               // the installed build's uninstaller runs first
   bool setup = false;                     // the SDK setup runs with the developer identifier
   const FileEntry* handOver = nullptr;    // this program's new executable: the updater takes over
+  std::string keptVersion;                // the installed build, kept to go back to; empty: none
 };
 
 // Runs the update's steps up to and including the download addresses (both manifests, the
@@ -33,8 +34,8 @@ ResultCode PreviewUpdate(const UpdateEnvironment& env, UpdateContext& context,
 std::string EntryText(const FileEntry& entry);
 
 // The preview in a few translated lines: what is downloaded, replaced, added and removed, the
-// programs that run, the hand-over, and which build is kept (`installedVersion`; none when empty).
-std::string PreviewSummaryText(const UpdatePreview& preview, const std::string& installedVersion);
+// programs that run, the hand-over, and which build is kept.
+std::string PreviewSummaryText(const UpdatePreview& preview);
 
 // The update check and, when it offers a build, the preview of updating to it (on a copy of the
 // context, which the update itself then starts from afresh): the offer is shown with what

@@ -5,6 +5,7 @@
 #include "tests/support/recording_sink.h"
 #include "tests/support/temp_dir.h"
 #include "update/background_digests.h"
+#include "update/copy_journal.h"
 #include "update/difference.h"
 #include "update/entry_path.h"
 #include "update/update_check.h"
@@ -295,6 +296,37 @@ TEST(CheckAnswer, FirstInstallationAsksAboutThePickedVersion) {
   EXPECT_EQ(ChooseSdkVersion("", 1), "3.0.0.0");
   EXPECT_EQ(ChooseSdkVersion("", 7), "2.0.0.0");
   EXPECT_EQ(ChooseSdkVersion("2.0.0.1", 1), "2.0.0.1");
+}
+
+// The build an update keeps to go back to, as the update preview states it and the copy step
+// keeps it: only with keeping on, only a build that is worth going back to.
+TEST(KeptBuildRule, KeepsTheInstalledBuildOnlyWhereItIsWorthGoingBackTo) {
+  const struct {
+    const char* name;
+    int keepPrevious;
+    const char* installed;
+    const char* offered;
+    bool damaged;
+    bool repair;
+    bool kept;
+  } cases[] = {
+      {"an update", 1, "2.0.0.0", "2.0.0.1", false, false, true},
+      {"keeping off", 0, "2.0.0.0", "2.0.0.1", false, false, false},
+      {"a first installation", 1, "", "2.0.0.1", false, false, false},
+      {"the same build again", 1, "2.0.0.1", "2.0.0.1", false, false, false},
+      {"damaged files", 1, "2.0.0.0", "2.0.0.1", true, false, false},
+      {"a repair", 1, "2.0.0.1", "2.0.0.1", true, true, false},
+  };
+  for (const auto& c : cases) {
+    ConfigValues installed;
+    installed.keep_previous = c.keepPrevious;
+    installed.sdk_version = c.installed;
+    UpdateContext context;
+    context.sdkVersion = c.offered;
+    context.repairsInstalledBuild = c.repair;
+    if (c.damaged) context.damaged.push_back("lib/kavrin_core.dll");
+    EXPECT_EQ(KeepsInstalledBuild(context, installed), c.kept) << c.name;
+  }
 }
 
 }  // namespace
