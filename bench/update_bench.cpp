@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
                  context.updateFailText.c_str());
     return 1;
   }
-  const auto kept = FindKeptBuild(InstallFolderPath(argv[2]));
+  const auto kept = FindConfiguredKeptBuild(store);
   const auto& phase = window.phaseStarts;
   std::printf(
       "seconds=%.3f peak_mb=%.1f progress_lines=%ld kept_bytes=%ju check_s=%.3f download_s=%.3f "

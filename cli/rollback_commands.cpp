@@ -23,8 +23,7 @@ extern "C" void OnRollbackInterrupt(int) {
 }  // namespace
 
 int RunRollback(CliSession& session) {
-  const std::optional<KeptBuild> kept =
-      FindConfiguredKeptBuild(session.store.Values().install_path);
+  const std::optional<KeptBuild> kept = FindConfiguredKeptBuild(session.store);
   if (!kept) {
     session.printer.Result(ResultFailed, Tr("没有保留的上一版本"));
     return kExitFailed;
@@ -54,7 +53,7 @@ int RunStatus(CliSession& session) {
                                   {values.sdk_version.empty() ? Tr("未安装") : values.sdk_version}),
                        StyledJson(installed));
   Json::Value fields;
-  const std::optional<KeptBuild> kept = FindConfiguredKeptBuild(values.install_path);
+  const std::optional<KeptBuild> kept = FindConfiguredKeptBuild(session.store);
   if (!kept) {
     fields["kept"] = Json::nullValue;
     session.printer.Info(Tr("没有保留的上一版本"), StyledJson(fields));

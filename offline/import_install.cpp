@@ -43,7 +43,7 @@ ResultCode CopyPackageFiles(const UpdateEnvironment& env, OfflineImportTask& tas
     ++count.filesDone;
     CreateParentFolders(entry->installPath);
     if (const std::error_code error =
-            PlaceKeepingOld(installFolder, entry->tempPath, entry->installPath)) {
+            PlaceKeepingOld(context, installFolder, entry->tempPath, entry->installPath)) {
       WriteLog(entry->tempPath.string() + "拷贝至目标位置失败", error);
       context.updateFailText =
           FormatText(Tr("%s/%s拷贝至安装目录失败"), {entry->path, entry->name});

@@ -74,7 +74,7 @@ void RunOfflineImport(const UpdateEnvironment& env, OfflineImportTask& task) {
     result = step(env, task);
   }
   // A copy that stopped half-way is undone: the old build stays whole.
-  if (result != ResultOk && task.context.copyBegun) {
+  if (result != ResultOk && task.context.CopyBegun()) {
     RecoverUnfinishedCopy(env.store, task.installFolder);
   }
   task.result = result;

@@ -165,7 +165,7 @@ void UpdatePages::StartRollback() {
 
 std::optional<KeptBuild> UpdatePages::KeptBuildOnDisk() const {
   if (services_.store == nullptr) return std::nullopt;
-  return FindConfiguredKeptBuild(services_.store->Values().install_path);
+  return FindConfiguredKeptBuild(*services_.store);
 }
 
 void UpdatePages::StartUpdate() {

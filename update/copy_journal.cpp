@@ -2,12 +2,14 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "account/json_text.h"
 #include "core/log.h"
 #include "core/translator.h"
 #include "platform/atomic_file.h"
 #include "platform/common/temp_files.h"
+#include "platform/file_system.h"
 #include "platform/path_text.h"
 #include "update/install.h"
 #include "update/installed_build_config.h"
@@ -23,17 +25,31 @@ namespace {
 constexpr const char* kJournalFileName = "copy-journal.json";
 constexpr const char* kIncomingFolderName = ".incoming";
 
-std::filesystem::path JournalFile(const std::filesystem::path& installFolder) {
-  return KeptBuildRoot(installFolder) / kJournalFileName;
+std::filesystem::path JournalFile(const std::filesystem::path& keptRoot) {
+  return keptRoot / kJournalFileName;
 }
 
-std::filesystem::path IncomingFolder(const std::filesystem::path& installFolder) {
-  return KeptBuildRoot(installFolder) / kIncomingFolderName;
+std::filesystem::path IncomingFolder(const std::filesystem::path& keptRoot) {
+  return keptRoot / kIncomingFolderName;
 }
 
-std::filesystem::path IncomingFile(const std::filesystem::path& installFolder,
+std::filesystem::path IncomingFile(const std::filesystem::path& keptRoot,
+                                   const std::filesystem::path& installFolder,
                                    const std::filesystem::path& target) {
-  return KeptFilePath(IncomingFolder(installFolder), RelativeInstallPath(installFolder, target));
+  return KeptFilePath(IncomingFolder(keptRoot), RelativeInstallPath(installFolder, target));
+}
+
+KeptBuildFolders FoldersOf(const CConfigStore& store, const std::filesystem::path& installFolder) {
+  return KeptBuildFoldersOf(store.ConfigFile().parent_path(), installFolder);
+}
+
+// The kept-build folder holding the journal of a copy step that has not ended, if any.
+std::optional<std::filesystem::path> JournalFolder(const KeptBuildFolders& folders) {
+  std::error_code ec;
+  for (const std::filesystem::path& root : {folders.beside, folders.own}) {
+    if (std::filesystem::exists(JournalFile(root), ec)) return root;
+  }
+  return std::nullopt;
 }
 
 bool IsFile(const std::filesystem::path& path) {
@@ -86,48 +102,63 @@ void ReturnKeptFile(const std::filesystem::path& kept, const std::filesystem::pa
   std::filesystem::remove(kept, ec);
 }
 
-void RemoveAddedFile(const std::filesystem::path& target) {
+// The folders of the installation that held nothing but the removed file `target`, innermost
+// first: the build no longer has them. An undo makes them again for the files it returns.
+void RemoveEmptiedFolders(const std::filesystem::path& installFolder,
+                          const std::filesystem::path& target) {
+  std::error_code ec;
+  std::filesystem::path folder = target.parent_path();
+  while (folder.native().size() > installFolder.native().size() &&
+         std::filesystem::remove(folder, ec)) {
+    folder = folder.parent_path();
+  }
+}
+
+void RemoveAddedFile(const std::filesystem::path& installFolder,
+                     const std::filesystem::path& target) {
   std::error_code ec;
   std::filesystem::remove(StagedInstallPath(target), ec);
   // A folder that stood in a new file's place was there before and stays.
-  if (!std::filesystem::is_directory(target, ec)) std::filesystem::remove(target, ec);
+  if (std::filesystem::is_directory(target, ec)) return;
+  std::filesystem::remove(target, ec);
+  RemoveEmptiedFolders(installFolder, target);
 }
 
 // The journal goes before the kept build being made: a start that finds no journal knows the
 // copy step has nothing left to undo, and only clears what is left of that folder.
-void RemoveJournalThenIncoming(const std::filesystem::path& installFolder) {
+void RemoveJournalThenIncoming(const std::filesystem::path& keptRoot) {
   std::error_code ec;
-  std::filesystem::remove(JournalFile(installFolder), ec);
-  if (ec) WriteLog(JournalFile(installFolder).string() + "删除失败", ec);
-  std::filesystem::remove_all(IncomingFolder(installFolder), ec);
-  if (ec) WriteLog(IncomingFolder(installFolder).string() + "删除失败", ec);
+  std::filesystem::remove(JournalFile(keptRoot), ec);
+  if (ec) WriteLog(JournalFile(keptRoot).string() + "删除失败", ec);
+  std::filesystem::remove_all(IncomingFolder(keptRoot), ec);
+  if (ec) WriteLog(IncomingFolder(keptRoot).string() + "删除失败", ec);
 }
 
 // A record that cannot be read with its folder still there is a damaged disk: what there is
 // stays for a person to look at. Without the folder the undo had finished but for the journal.
-void ForgetLostRecord(const std::filesystem::path& installFolder) {
+void ForgetLostRecord(const std::filesystem::path& keptRoot) {
   std::error_code ec;
-  if (std::filesystem::exists(IncomingFolder(installFolder), ec)) {
-    WriteLog(IncomingFolder(installFolder).string() + "中的记录无法读取，上次中断的安装未能撤回");
+  if (std::filesystem::exists(IncomingFolder(keptRoot), ec)) {
+    WriteLog(IncomingFolder(keptRoot).string() + "中的记录无法读取，上次中断的安装未能撤回");
     return;
   }
-  std::filesystem::remove(JournalFile(installFolder), ec);
+  std::filesystem::remove(JournalFile(keptRoot), ec);
 }
 
-void UndoCopy(const std::filesystem::path& installFolder) {
-  const std::filesystem::path incoming = IncomingFolder(installFolder);
+void UndoCopy(const std::filesystem::path& keptRoot, const std::filesystem::path& installFolder) {
+  const std::filesystem::path incoming = IncomingFolder(keptRoot);
   const std::optional<KeptBuildRecord> record = ReadKeptRecord(incoming);
   if (!record) {
-    ForgetLostRecord(installFolder);
+    ForgetLostRecord(keptRoot);
     return;
   }
   for (const std::string& relative : record->added) {
-    RemoveAddedFile(InstalledFile(installFolder, relative));
+    RemoveAddedFile(installFolder, InstalledFile(installFolder, relative));
   }
   for (const std::string& relative : record->kept) {
     ReturnKeptFile(KeptFilePath(incoming, relative), InstalledFile(installFolder, relative));
   }
-  RemoveJournalThenIncoming(installFolder);
+  RemoveJournalThenIncoming(keptRoot);
   WriteLog("上次中断的安装已撤回，已恢复版本" + record->sdkVersion);
 }
 
@@ -138,6 +169,52 @@ void UndoCopy(const std::filesystem::path& installFolder) {
 bool WorthKeeping(const UpdateContext& context, const ConfigValues& installed) {
   return !context.repairsInstalledBuild && context.damaged.empty() &&
          installed.sdk_version != context.sdkVersion;
+}
+
+// Makes the kept build being made, empty: beside the installation when keeping is on and that
+// folder may be written, else in the program's own folder. Returns the kept-build folder it is
+// in, or an empty path with the error of the last place tried.
+std::filesystem::path MakeIncomingFolder(const KeptBuildFolders& folders, bool keep,
+                                         std::error_code& error) {
+  std::vector<std::filesystem::path> places;
+  if (keep) places.push_back(folders.beside);
+  places.push_back(folders.own);
+  for (const std::filesystem::path& root : places) {
+    error.clear();
+    std::filesystem::remove_all(IncomingFolder(root), error);
+    if (!error) std::filesystem::create_directories(IncomingFolder(root), error);
+    if (!error) return root;
+  }
+  return {};
+}
+
+// Every kept build in both kept-build folders but the journal and the kept build being made in
+// `keptRoot`.
+void RemoveKeptBuilds(const KeptBuildFolders& folders, const std::filesystem::path& keptRoot) {
+  for (const std::filesystem::path& root : {folders.beside, folders.own}) {
+    std::error_code ec;
+    std::vector<std::filesystem::path> replaced;
+    for (const auto& item : std::filesystem::directory_iterator(root, ec)) {
+      if (item.path() != JournalFile(keptRoot) && item.path() != IncomingFolder(keptRoot)) {
+        replaced.push_back(item.path());
+      }
+    }
+    for (const std::filesystem::path& item : replaced) {
+      std::error_code removeError;
+      std::filesystem::remove_all(item, removeError);
+      if (removeError) WriteLog(item.string() + "删除失败", removeError);
+    }
+  }
+}
+
+// With keeping off the kept-build folders go once they are empty (the program's own one with
+// the folder that holds the kept builds of every installation).
+void RemoveEmptyKeptFolders(const KeptBuildFolders& folders) {
+  std::error_code ec;
+  for (const std::filesystem::path& folder :
+       {folders.beside, folders.own, folders.own.parent_path()}) {
+    std::filesystem::remove(folder, ec);
+  }
 }
 
 }  // namespace
@@ -166,43 +243,53 @@ ResultCode BeginKeepingCopy(const UpdateEnvironment& env, UpdateContext& context
     }
   }
 
-  const std::filesystem::path incoming = IncomingFolder(installFolder);
+  const bool keep = values.keep_previous != 0;
+  const KeptBuildFolders folders = FoldersOf(env.store, installFolder);
   std::error_code error;
-  std::filesystem::remove_all(incoming, error);
-  std::filesystem::create_directories(incoming, error);
+  const std::filesystem::path root = MakeIncomingFolder(folders, keep, error);
+  const std::filesystem::path incoming = IncomingFolder(root.empty() ? folders.own : root);
   const std::filesystem::path manifest = installFolder / kManifestFileName;
   if (!error && IsFile(manifest)) {
     std::filesystem::copy_file(manifest, incoming / kManifestFileName, error);
+  }
+  bool keepReplaced = WorthKeeping(context, values);
+  if (!context.repairsInstalledBuild && !context.damaged.empty()) {
+    WriteLog(FormatText("版本%s有损坏的文件，不作为上一版本保留", {values.sdk_version}));
+  }
+  // Kept on another file system, every replaced file would be a copy that stays: the copy step
+  // still keeps them until it has finished, but not as the previous build.
+  if (!error && keep && keepReplaced && !values.sdk_version.empty() && root == folders.own &&
+      !platform::OnSameFileSystem(root, installFolder)) {
+    WriteLog(FormatText("%s不可写，%s与安装目录不在同一文件系统，本次不保留上一版本",
+                        {installFolder.parent_path().string(), root.string()}));
+    keepReplaced = false;
   }
   Json::Value journal;
   journal["manifest"] = Md5Hex(context.dataJson);
   journal["config"] = InstalledBuildConfigJson(InstalledBuildConfigOf(context));
   journal["repair"] = context.repairsInstalledBuild;
-  journal["keepReplaced"] = WorthKeeping(context, values);
-  if (!context.repairsInstalledBuild && !context.damaged.empty()) {
-    WriteLog(FormatText("版本%s有损坏的文件，不作为上一版本保留", {values.sdk_version}));
-  }
+  journal["keepReplaced"] = keepReplaced;
   if (!error)
     error = platform::WriteFileAtomically(incoming / kKeptRecordFileName, KeptRecordJson(record));
-  if (!error)
-    error = platform::WriteFileAtomically(JournalFile(installFolder), StyledJson(journal));
+  if (!error) error = platform::WriteFileAtomically(JournalFile(root), StyledJson(journal));
   if (!error) {
-    context.copyBegun = true;
+    context.copyKeptFolder = root;
     return ResultOk;
   }
 
-  WriteLog(JournalFile(installFolder).string() + "写入失败", error);
+  WriteLog(incoming.string() + "写入失败", error);
   std::error_code ignored;
   std::filesystem::remove_all(incoming, ignored);
   context.updateFailText = FormatText(Tr("安装记录%s写入失败"), {incoming.string()});
   return ResultCopyFailed;
 }
 
-std::error_code PlaceKeepingOld(const std::filesystem::path& installFolder,
+std::error_code PlaceKeepingOld(const UpdateContext& context,
+                                const std::filesystem::path& installFolder,
                                 const std::filesystem::path& source,
                                 const std::filesystem::path& target) {
   if (IsFile(target)) {
-    const std::filesystem::path kept = IncomingFile(installFolder, target);
+    const std::filesystem::path kept = IncomingFile(context.copyKeptFolder, installFolder, target);
     CreateParentFolders(kept);
     std::error_code error;
     std::filesystem::create_hard_link(target, kept, error);
@@ -212,54 +299,50 @@ std::error_code PlaceKeepingOld(const std::filesystem::path& installFolder,
   return ReplaceInstalledFile(source, target);
 }
 
-std::error_code RemoveKeepingOld(const std::filesystem::path& installFolder,
+std::error_code RemoveKeepingOld(const UpdateContext& context,
+                                 const std::filesystem::path& installFolder,
                                  const std::filesystem::path& target) {
   if (!IsFile(target)) return {};
-  const std::filesystem::path kept = IncomingFile(installFolder, target);
+  const std::filesystem::path kept = IncomingFile(context.copyKeptFolder, installFolder, target);
   CreateParentFolders(kept);
   std::error_code error;
   std::filesystem::rename(target, kept, error);
-  if (!error) return {};
   // Another file system: the kept copy is made before the installed file goes.
-  if (std::filesystem::copy_file(target, kept, error)) std::filesystem::remove(target, error);
+  if (error && std::filesystem::copy_file(target, kept, error)) {
+    std::filesystem::remove(target, error);
+  }
+  if (!error) RemoveEmptiedFolders(installFolder, target);
   return error;
 }
 
-void FinishKeepingCopy(const std::filesystem::path& installFolder, bool keep) {
-  const std::filesystem::path root = KeptBuildRoot(installFolder);
-  const std::filesystem::path incoming = IncomingFolder(installFolder);
-  const std::filesystem::path journal = JournalFile(installFolder);
-  const bool keepReplaced = ReadJournal(journal).keepReplaced;
-  std::error_code ec;
-  bool keptIncoming = false;
-  // Already made the kept build by a start that was ended before it removed the journal.
-  if (std::filesystem::exists(incoming, ec)) {
-    const std::optional<KeptBuildRecord> record = ReadKeptRecord(incoming);
-    keptIncoming = keep && keepReplaced && record && !record->sdkVersion.empty();
-    // The new kept build replaces the one kept before; with keeping off every kept build goes.
-    std::vector<std::filesystem::path> replaced;
-    if (keptIncoming || !keep) {
-      for (const auto& item : std::filesystem::directory_iterator(root, ec)) {
-        if (item.path() != journal && item.path() != incoming) replaced.push_back(item.path());
+void FinishKeepingCopy(const CConfigStore& store, const std::filesystem::path& installFolder) {
+  const bool keep = store.Values().keep_previous != 0;
+  const KeptBuildFolders folders = FoldersOf(store, installFolder);
+  const std::optional<std::filesystem::path> root = JournalFolder(folders);
+  if (root) {
+    const std::filesystem::path incoming = IncomingFolder(*root);
+    const bool keepReplaced = ReadJournal(JournalFile(*root)).keepReplaced;
+    std::error_code ec;
+    bool keptIncoming = false;
+    // Already made the kept build by a start that was ended before it removed the journal.
+    if (std::filesystem::exists(incoming, ec)) {
+      const std::optional<KeptBuildRecord> record = ReadKeptRecord(incoming);
+      keptIncoming = keep && keepReplaced && record && !record->sdkVersion.empty();
+      // The new kept build replaces the one kept before; with keeping off every kept build goes.
+      if (keptIncoming || !keep) RemoveKeptBuilds(folders, *root);
+      if (keptIncoming) {
+        std::filesystem::rename(
+            incoming, *root / platform::PathFromUtf8(KeptFolderName(record->sdkVersion)), ec);
+        if (ec) WriteLog(incoming.string() + "保存为上一版本失败", ec);
       }
     }
-    for (const std::filesystem::path& item : replaced) {
-      std::error_code removeError;
-      std::filesystem::remove_all(item, removeError);
-      if (removeError) WriteLog(item.string() + "删除失败", removeError);
-    }
     if (keptIncoming) {
-      std::filesystem::rename(
-          incoming, root / platform::PathFromUtf8(KeptFolderName(record->sdkVersion)), ec);
-      if (ec) WriteLog(incoming.string() + "保存为上一版本失败", ec);
+      std::filesystem::remove(JournalFile(*root), ec);
+    } else {
+      RemoveJournalThenIncoming(*root);
     }
   }
-  if (keptIncoming) {
-    std::filesystem::remove(journal, ec);
-  } else {
-    RemoveJournalThenIncoming(installFolder);
-  }
-  if (!keep) std::filesystem::remove(root, ec);
+  if (!keep) RemoveEmptyKeptFolders(folders);
 }
 
 ResultCode StoreInstalledBuildConfig(const UpdateEnvironment& env, UpdateContext& context,
@@ -267,12 +350,14 @@ ResultCode StoreInstalledBuildConfig(const UpdateEnvironment& env, UpdateContext
   const InstalledBuildConfig config = InstalledBuildConfigOf(context);
   env.store.Modify([&](ConfigValues& v) { ApplyInstalledBuildConfig(config, v); });
   if (const ResultCode r = SaveConfiguration(env, context); r != ResultOk) return r;
-  FinishKeepingCopy(installFolder, env.store.Values().keep_previous != 0);
+  FinishKeepingCopy(env.store, installFolder);
   return ResultOk;
 }
 
-void DropKeepingCopy(const std::filesystem::path& installFolder) {
-  if (const std::optional<KeptBuildRecord> record = ReadKeptRecord(IncomingFolder(installFolder))) {
+void DropKeepingCopy(const CConfigStore& store, const std::filesystem::path& installFolder) {
+  const std::optional<std::filesystem::path> root = JournalFolder(FoldersOf(store, installFolder));
+  if (!root) return;
+  if (const std::optional<KeptBuildRecord> record = ReadKeptRecord(IncomingFolder(*root))) {
     std::error_code ec;
     for (const auto* list : {&record->kept, &record->added}) {
       for (const std::string& relative : *list) {
@@ -280,30 +365,35 @@ void DropKeepingCopy(const std::filesystem::path& installFolder) {
       }
     }
   }
-  RemoveJournalThenIncoming(installFolder);
+  RemoveJournalThenIncoming(*root);
 }
 
 bool RecoverUnfinishedCopy(CConfigStore& store, const std::filesystem::path& installFolder) {
-  const std::filesystem::path journalFile = JournalFile(installFolder);
+  const KeptBuildFolders folders = FoldersOf(store, installFolder);
   // A writer killed before its rename left its temporary file: the manifest's in the
   // installation, the journal's beside it.
   platform::RemoveStaleTemporaries(installFolder / kManifestFileName);
-  platform::RemoveStaleTemporaries(journalFile);
-  std::error_code ec;
-  if (!std::filesystem::exists(journalFile, ec)) {
+  for (const std::filesystem::path& root : {folders.beside, folders.own}) {
+    platform::RemoveStaleTemporaries(JournalFile(root));
+  }
+  const std::optional<std::filesystem::path> root = JournalFolder(folders);
+  if (!root) {
     // What an undo killed after its journal went left of the kept build being made.
-    std::filesystem::remove_all(IncomingFolder(installFolder), ec);
+    for (const std::filesystem::path& folder : {folders.beside, folders.own}) {
+      std::error_code ec;
+      std::filesystem::remove_all(IncomingFolder(folder), ec);
+    }
     return false;
   }
-  const Journal journal = ReadJournal(journalFile);
+  const Journal journal = ReadJournal(JournalFile(*root));
   if (journal.repair) {
-    DropKeepingCopy(installFolder);
+    DropKeepingCopy(store, installFolder);
     WriteLog("上次中断的修复已结束，保留的上一版本未变");
     return true;
   }
   if (journal.manifestDigest.empty() ||
       journal.manifestDigest != FileMd5Hex(installFolder / kManifestFileName)) {
-    UndoCopy(installFolder);
+    UndoCopy(*root, installFolder);
     return true;
   }
   // The new manifest is stored: the copy step had finished but for config.ini and the kept build.
@@ -315,7 +405,7 @@ bool RecoverUnfinishedCopy(CConfigStore& store, const std::filesystem::path& ins
       return true;
     }
   }
-  FinishKeepingCopy(installFolder, store.Values().keep_previous != 0);
+  FinishKeepingCopy(store, installFolder);
   WriteLog("上次的安装已完成，保留的上一版本已更新");
   return true;
 }
@@ -330,19 +420,27 @@ void RecoverInstallationAtStart(CConfigStore& store) {
   const ConfigValues values = store.Values();
   if (values.install_path.empty()) return;
   const std::filesystem::path installFolder = InstallFolderPath(values.install_path);
+  const KeptBuildFolders folders = FoldersOf(store, installFolder);
   const bool keep = values.keep_previous != 0;
-  // Nearly every start finds nothing to do, and learns so from a look at two names, without the
-  // update lock.
-  std::error_code ec;
-  if (!std::filesystem::exists(JournalFile(installFolder), ec) &&
-      !std::filesystem::exists(IncomingFolder(installFolder), ec) &&
-      (keep || !std::filesystem::exists(KeptBuildRoot(installFolder), ec))) {
-    return;
+  // Nearly every start finds nothing to do, and learns so from a look at a few names, without
+  // the update lock.
+  bool work = false;
+  for (const std::filesystem::path& root : {folders.beside, folders.own}) {
+    std::error_code ec;
+    work = work || std::filesystem::exists(JournalFile(root), ec) ||
+           std::filesystem::exists(IncomingFolder(root), ec) ||
+           (!keep && std::filesystem::exists(root, ec));
   }
+  if (!work) return;
   const UpdateLock lock(DefaultDownloadFolder());
   if (lock.Busy()) return;
   RecoverUnfinishedCopy(store, installFolder);
-  if (!keep) std::filesystem::remove_all(KeptBuildRoot(installFolder), ec);
+  if (keep) return;
+  for (const std::filesystem::path& root : {folders.beside, folders.own}) {
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+  RemoveEmptyKeptFolders(folders);
 }
 
 }  // namespace devbench

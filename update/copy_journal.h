@@ -10,14 +10,15 @@
 namespace devbench {
 
 // The copy step of an update, an import or a rollback keeps every installed file it replaces or
-// removes in a kept build being made (.devbench-previous/.incoming beside the installation), and
+// removes in a kept build being made (".incoming" in a kept-build folder, see kept_build.h), and
 // first writes a journal there. A step that is killed leaves the journal, and the next start
 // undoes the copy from it, so the installation is the old build or the new one, never a mix.
 
 // Starts the copy step: finishes or undoes an earlier one that never ended, records the
 // configuration of the installed build, which of `placed` exist (kept) or not (added) and which
-// of `removed` exist, keeps the installed manifest, then writes the journal. ResultCopyFailed with
-// the failure text when the record cannot be written; nothing has changed then.
+// of `removed` exist, keeps the installed manifest, then writes the journal; the context learns
+// the kept-build folder. ResultCopyFailed with the failure text when the record cannot be
+// written; nothing has changed then.
 ResultCode BeginKeepingCopy(const UpdateEnvironment& env, UpdateContext& context,
                             const std::filesystem::path& installFolder,
                             const std::vector<const FileEntry*>& placed,
@@ -31,20 +32,23 @@ bool KeepsInstalledBuild(const UpdateContext& context, const ConfigValues& insta
 // Places `source` at `target` as ReplaceInstalledFile does, once the installed file is in the
 // kept build: linked there, so the installed name is still replaced in one rename and costs no
 // copy (copied only where the file system has no links).
-std::error_code PlaceKeepingOld(const std::filesystem::path& installFolder,
+std::error_code PlaceKeepingOld(const UpdateContext& context,
+                                const std::filesystem::path& installFolder,
                                 const std::filesystem::path& source,
                                 const std::filesystem::path& target);
 // Removes an installed file by moving it into the kept build (copied and removed only where a
-// rename cannot work). A file that is not there is nothing to do.
-std::error_code RemoveKeepingOld(const std::filesystem::path& installFolder,
+// rename cannot work), and the folders that held nothing else. A file that is not there is
+// nothing to do.
+std::error_code RemoveKeepingOld(const UpdateContext& context,
+                                 const std::filesystem::path& installFolder,
                                  const std::filesystem::path& target);
 
 // Once the new installed manifest and config.ini are stored: the kept build just made replaces the
 // one kept before (with `keep` off, or after a first installation, every kept build goes) and the
 // journal is removed. Where the replaced files are no build worth keeping (see BeginKeepingCopy's
 // journal), they go and the build kept before stays. Failures are logged: the update itself has
-// succeeded.
-void FinishKeepingCopy(const std::filesystem::path& installFolder, bool keep);
+// succeeded. Keeping is as `store` says.
+void FinishKeepingCopy(const CConfigStore& store, const std::filesystem::path& installFolder);
 
 // Once the new installed manifest is stored: config.ini takes the build's version, developer and
 // what else the copy step stores (see installed_build_config.h), then FinishKeepingCopy. When
@@ -55,7 +59,7 @@ ResultCode StoreInstalledBuildConfig(const UpdateEnvironment& env, UpdateContext
 
 // After a repair's copy: the damaged files it replaced are no build worth keeping, so the kept
 // build being made, whatever it staged, and the journal go, and the build kept before stays.
-void DropKeepingCopy(const std::filesystem::path& installFolder);
+void DropKeepingCopy(const CConfigStore& store, const std::filesystem::path& installFolder);
 
 // A copy step that never finished. A repair's is dropped as above (each file it placed is a good
 // copy). Otherwise, when its manifest was stored already, the configuration the journal carries

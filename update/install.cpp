@@ -34,7 +34,7 @@ ResultCode InstallEntry(const UpdateEnvironment& env, UpdateContext& context,
   CreateParentFolders(entry.installPath);
   std::error_code error;
   if (std::filesystem::is_directory(entry.installPath.parent_path(), error)) {
-    error = PlaceKeepingOld(installFolder, entry.tempPath, entry.installPath);
+    error = PlaceKeepingOld(context, installFolder, entry.tempPath, entry.installPath);
     if (!error) {
       copied.push_back(entry.installPath);
       return ResultOk;
@@ -131,7 +131,8 @@ ResultCode CopyIntoInstallation(const UpdateEnvironment& env, UpdateContext& con
       SendStepText(env, context,
                    FormatText(Tr("正在删除文件%s..."), {entry.path + "/" + entry.name}), before);
       // A file that cannot be kept is left in place: the kept build must not miss it.
-      if (const std::error_code error = RemoveKeepingOld(installFolder, entry.installPath)) {
+      if (const std::error_code error =
+              RemoveKeepingOld(context, installFolder, entry.installPath)) {
         WriteLog(entry.installPath.string() + "删除失败", error);
       }
       continue;

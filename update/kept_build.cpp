@@ -4,12 +4,15 @@
 #include <iterator>
 
 #include "account/json_text.h"
+#include "platform/path_equality.h"
 #include "platform/path_text.h"
+#include "util/md5.h"
 
 namespace devbench {
 namespace {
 
 constexpr const char* kKeptRootName = ".devbench-previous";
+constexpr const char* kOwnKeptRootName = "previous";
 constexpr const char* kKeptFilesFolder = "files";
 
 Json::Value PathList(const std::vector<std::string>& paths) {
@@ -35,8 +38,12 @@ std::filesystem::path InstallFolderPath(const std::string& installPath) {
   return folder;
 }
 
-std::filesystem::path KeptBuildRoot(const std::filesystem::path& installFolder) {
-  return installFolder.parent_path() / kKeptRootName;
+KeptBuildFolders KeptBuildFoldersOf(const std::filesystem::path& dataFolder,
+                                    const std::filesystem::path& installFolder) {
+  // Named by the installation, so that another install_path never finds this one's build.
+  const std::string name = Md5Hex(platform::PathKey(installFolder)).substr(0, 16);
+  return {installFolder.parent_path() / kKeptRootName,
+          dataFolder / kOwnKeptRootName / platform::PathFromUtf8(name)};
 }
 
 std::filesystem::path KeptFilePath(const std::filesystem::path& keptFolder,
@@ -84,19 +91,24 @@ std::optional<KeptBuildRecord> ReadKeptRecord(const std::filesystem::path& keptF
   return record;
 }
 
-std::optional<KeptBuild> FindKeptBuild(const std::filesystem::path& installFolder) {
-  std::error_code ec;
-  for (const auto& item : std::filesystem::directory_iterator(KeptBuildRoot(installFolder), ec)) {
-    // Names starting with a dot are a kept build still being made.
-    if (!item.is_directory(ec) || item.path().filename().string().starts_with(".")) continue;
-    if (auto record = ReadKeptRecord(item.path())) return KeptBuild{item.path(), *record};
+std::optional<KeptBuild> FindKeptBuild(const std::filesystem::path& dataFolder,
+                                       const std::filesystem::path& installFolder) {
+  const KeptBuildFolders folders = KeptBuildFoldersOf(dataFolder, installFolder);
+  for (const std::filesystem::path& root : {folders.own, folders.beside}) {
+    std::error_code ec;
+    for (const auto& item : std::filesystem::directory_iterator(root, ec)) {
+      // Names starting with a dot are a kept build still being made.
+      if (!item.is_directory(ec) || item.path().filename().string().starts_with(".")) continue;
+      if (auto record = ReadKeptRecord(item.path())) return KeptBuild{item.path(), *record};
+    }
   }
   return std::nullopt;
 }
 
-std::optional<KeptBuild> FindConfiguredKeptBuild(const std::string& installPath) {
+std::optional<KeptBuild> FindConfiguredKeptBuild(const CConfigStore& store) {
+  const std::string installPath = store.Values().install_path;
   if (installPath.empty()) return std::nullopt;
-  return FindKeptBuild(InstallFolderPath(installPath));
+  return FindKeptBuild(store.ConfigFile().parent_path(), InstallFolderPath(installPath));
 }
 
 std::uintmax_t KeptBuildBytes(const KeptBuild& build) {

@@ -67,7 +67,7 @@ ResultCode KeepOnlyDamagedFiles(const UpdateEnvironment& env, UpdateContext& con
 }
 
 ResultCode DropReplacedDamagedFiles(const UpdateEnvironment& env, UpdateContext&) {
-  DropKeepingCopy(InstallFolderPath(env.store.Values().install_path));
+  DropKeepingCopy(env.store, InstallFolderPath(env.store.Values().install_path));
   return ResultOk;
 }
 

@@ -22,7 +22,7 @@ namespace {
 ResultCode TakeKeptBuild(const UpdateEnvironment& env, UpdateContext& context,
                          std::optional<KeptBuild>& kept) {
   ReportStep(env, context, "正在检查保留的上一版本...");
-  kept = FindConfiguredKeptBuild(env.store.Values().install_path);
+  kept = FindConfiguredKeptBuild(env.store);
   if (!kept) {
     context.updateFailText = Tr("没有保留的上一版本");
     return ResultFailed;
@@ -77,7 +77,7 @@ ResultCode RunSteps(const UpdateEnvironment& env, UpdateContext& context) {
   ResultCode result = CopyIntoInstallation(env, context);
   if (result == ResultOk) result = SaveLocalManifest(env, context);
   if (result != ResultOk) {
-    if (context.copyBegun) UndoFailedCopy(env);
+    if (context.CopyBegun()) UndoFailedCopy(env);
     return result;
   }
   return RunMarkedFiles(env, context);

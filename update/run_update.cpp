@@ -47,7 +47,7 @@ ResultCode RunUpdateSteps(const UpdateEnvironment& env, UpdateContext& context,
     if (step.resultCounts && result != ResultOk) {
       // A copy that stopped half-way is undone: the old build stays whole. Only this run's copy:
       // a preview holds no lock, and another process's copy may be under way.
-      if (context.copyBegun) UndoFailedCopy(env);
+      if (context.CopyBegun()) UndoFailedCopy(env);
       return result;
     }
     if (step.cancellableAfter && env.Cancelled()) return CancelledUpdate(context);

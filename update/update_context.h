@@ -78,8 +78,10 @@ struct UpdateContext {
   bool repairsInstalledBuild = false;
   // The new build is the kept previous build, read from its folder: nothing comes from the cloud.
   bool fromKeptBuild = false;
-  // Set once this run's copy step has begun; only then may a failure undo a copy.
-  bool copyBegun = false;
+  // The kept-build folder this run's copy step keeps the files it replaces in, set once that step
+  // has begun; only then may a failure undo a copy.
+  std::filesystem::path copyKeptFolder;
+  bool CopyBegun() const { return !copyKeptFolder.empty(); }
   // Windows programs (uninstaller, marked files, setup) not run because Wine is not installed.
   int programsNotRun = 0;
 };

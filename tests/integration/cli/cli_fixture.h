@@ -40,7 +40,7 @@ class CliTest : public ::testing::Test {
   // Runs "devbench-cli WORDS" through the shell, so tests can pipe into it.
   CliRun Cli(const std::string& words, const std::string& shellPrefix = "") {
     const auto output = dir_ / "cli-output.txt";
-    const std::string command = shellPrefix + DEVBENCH_CLI + " " + words;
+    const std::string command = shellPrefix + runAs_ + DEVBENCH_CLI + " " + words;
     const int code = test::RunProgram({"sh", "-c", command}, output, env_);
     return {code, ReadFileBytes(output)};
   }
@@ -85,6 +85,8 @@ class CliTest : public ::testing::Test {
   test::SimProcess sim_;
   test::TempDir dir_;
   std::vector<std::string> env_;
+  // Put before the program, it runs the program as another user (as "setpriv … " does).
+  std::string runAs_;
 };
 
 }  // namespace devbench::test

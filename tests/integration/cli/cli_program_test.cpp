@@ -27,6 +27,7 @@ using test::WriteFileBytes;
 
 constexpr std::size_t kFiles = 2000;
 constexpr std::size_t kChangedFiles = 20;
+constexpr std::size_t kFirstChangedFile = 7;  // then every 100th
 
 bool AddBuildToCatalog(const fs::path& catalogFile, const std::string& version) {
   Json::Value catalog;
@@ -38,6 +39,16 @@ bool AddBuildToCatalog(const fs::path& catalogFile, const std::string& version) 
   catalog["versions"].append(build);
   WriteFileBytes(catalogFile, Json::writeString(Json::StreamWriterBuilder(), catalog));
   return true;
+}
+
+// The generated files of a build's common part, in name order.
+std::vector<fs::path> SortedDataFiles(const fs::path& common) {
+  std::vector<fs::path> files;
+  for (const auto& item : fs::recursive_directory_iterator(common / "data")) {
+    if (item.is_regular_file()) files.push_back(item.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 // Build 2.0.0.0 holds 2,000 generated files and an uninstaller that ends with status 3, which
@@ -57,12 +68,8 @@ const fs::path& TwoBuildCatalog() {
     if (test::RunProgram({"cp", "-r", old.string(), next.string()}, folder / "copy.txt") != 0) {
       return false;
     }
-    std::vector<fs::path> files;
-    for (const auto& item : fs::recursive_directory_iterator(next / "common" / "data")) {
-      if (item.is_regular_file()) files.push_back(item.path());
-    }
-    std::sort(files.begin(), files.end());
-    for (std::size_t i = 7; i < files.size(); i += 100) {
+    const std::vector<fs::path> files = SortedDataFiles(next / "common");
+    for (std::size_t i = kFirstChangedFile; i < files.size(); i += 100) {
       WriteFileBytes(files[i], "changed in 2.0.0.1: " + files[i].filename().string());
     }
     return AddBuildToCatalog(catalog / "catalog.json", "2.0.0.1");
@@ -141,6 +148,14 @@ class CliProgramTest : public ::testing::Test {
   void SlowDownOneFile() const {
     ASSERT_TRUE(sim_.SetFaults(
         R"({"faults":[{"route":"files","fault":"stall","ms":4000,"match":"f000001.bin"}]})"));
+  }
+
+  // A file that build 2.0.0.1 changes, relative to the installation.
+  static fs::path ChangedFileOfTheNewBuild() {
+    const fs::path common = TwoBuildCatalog() / "catalog" / "versions" / "2.0.0.1" / "common";
+    const std::vector<fs::path> files = SortedDataFiles(common);
+    return files.size() > kFirstChangedFile ? files[kFirstChangedFile].lexically_relative(common)
+                                            : fs::path();
   }
 
   std::size_t InstalledFiles() const {
@@ -264,6 +279,64 @@ TEST_F(CliProgramTest, ASecondUpdateIsRefusedWhileTheFirstRuns) {
       << second.output;
   EXPECT_EQ(first->Wait(), 0) << ReadFileBytes(dir_ / "first.txt");
   EXPECT_EQ(InstalledFiles(), kFiles + 1);
+}
+
+// While one update runs, every other command that would change the installation is refused, and
+// those that only read (a dry run, verify, status) read without recovering or undoing anything:
+// the update then finishes as if alone.
+TEST_F(CliProgramTest, BesideARunningUpdateOthersAreRefusedOrOnlyRead) {
+  SignIn();
+  const fs::path package = dir_ / "package.zip";
+  ASSERT_EQ(Cli({"offline-download", package.string()}).exitCode, 0);
+  // 2.0.0.0 kept and installed again, so that a rollback has a build to go to, and the download
+  // folder emptied, so that the update below fetches its files again.
+  ASSERT_EQ(Cli({"update", "--sdk-version", "2.0.0.0"}).exitCode, 0);
+  ASSERT_TRUE(sim_.SetSettings(R"({"offer_version":"2.0.0.1"})"));
+  ASSERT_EQ(Cli({"update"}).exitCode, 0);
+  ASSERT_EQ(Cli({"rollback", "--yes"}).exitCode, 0);
+  fs::remove_all(appdata_ / "temp" / "tarnvale");
+  // A damaged file that the update replaces, so that a repair has something to do.
+  const fs::path damaged = install_ / ChangedFileOfTheNewBuild();
+  ASSERT_TRUE(fs::exists(damaged)) << damaged;
+  WriteFileBytes(damaged, "damaged");
+  // The update's first file answers only after a while: long enough for every command below,
+  // and the test checks that it really was still running when each of them ended.
+  ASSERT_TRUE(
+      sim_.SetFaults(R"({"faults":[{"route":"files","fault":"stall","ms":30000,"times":1}]})"));
+  const auto first = Start({"update"}, dir_ / "first.txt");
+  ASSERT_TRUE(DownloadStarted());
+
+  constexpr int kChanges = -1;  // refused, with the text below
+  const struct {
+    std::vector<std::string> words;
+    int exitCode;  // of a command that only reads
+  } cases[] = {
+      {{"update"}, kChanges},
+      {{"repair", "--yes"}, kChanges},
+      {{"rollback", "--yes"}, kChanges},
+      {{"offline-import", package.string(), "--yes"}, kChanges},
+      {{"update", "--dry-run"}, 0},
+      {{"verify"}, 11},  // the damaged file
+      {{"status"}, 0},
+  };
+  for (const auto& c : cases) {
+    const Run run = Cli(c.words);
+    SCOPED_TRACE(c.words.front() + (c.words.size() > 1 ? " " + c.words[1] : "") + ": " +
+                 run.output);
+    ASSERT_FALSE(first->Ended()) << "the update ended before this command did (a busy machine?)";
+    if (c.exitCode == kChanges) {
+      EXPECT_NE(run.exitCode, 0);
+      EXPECT_NE(run.output.find("另一个更新或导入正在进行，请稍后再试"), std::string::npos);
+    } else {
+      EXPECT_EQ(run.exitCode, c.exitCode);
+      EXPECT_EQ(run.output.find("撤回"), std::string::npos) << "nothing is undone by a reader";
+    }
+  }
+  EXPECT_EQ(first->Wait(), 0) << ReadFileBytes(dir_ / "first.txt");
+  const Run verify = Cli({"verify"});
+  EXPECT_EQ(verify.exitCode, 0) << verify.output;
+  EXPECT_NE(ReadFileBytes(appdata_ / "tarnvale" / "sdk" / "config.ini").find("sdk_version=2.0.0.1"),
+            std::string::npos);
 }
 
 TEST_F(CliProgramTest, CtrlCStopsTheUpdateAndInstallsNothing) {

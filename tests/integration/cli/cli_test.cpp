@@ -311,6 +311,8 @@ TEST_F(CliTest, ASecondCtrlCStopsWaitingForTheUninstaller) {
       << run.output;
   EXPECT_NE(run.output.find("更新已取消"), std::string::npos) << run.output;
   EXPECT_FALSE(std::filesystem::exists(dir_ / "install" / "lib" / "kavrin_net.dll"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "install" / "docs" / "manual"))
+      << "2.0.0.0 has no such folder";
   EXPECT_EQ(ReadFileBytes(dir_ / "calls.log").find("uninstaller ended"), std::string::npos)
       << "the update did not wait for it";
   // Still running: it ends once told to.

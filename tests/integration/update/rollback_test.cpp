@@ -82,8 +82,8 @@ TEST_F(RollbackTest, BackAndForwardAgainLeaveIdenticalTreesAndConfiguration) {
   EXPECT_EQ(saved.developer_id, test::kDeveloperId);
   EXPECT_EQ(Calls().front(), "uninstall.exe /S /tarnvale_kill_process");
   EXPECT_FALSE(std::filesystem::exists(kept_ / "2.0.0.0"));
-  ASSERT_TRUE(FindKeptBuild(install_));
-  EXPECT_EQ(FindKeptBuild(install_)->record.sdkVersion, "2.0.0.1");
+  ASSERT_TRUE(FindConfiguredKeptBuild(store_));
+  EXPECT_EQ(FindConfiguredKeptBuild(store_)->record.sdkVersion, "2.0.0.1");
 
   UpdateContext forward;
   ASSERT_EQ(Rollback(forward), ResultOk) << forward.updateFailText;
@@ -91,7 +91,7 @@ TEST_F(RollbackTest, BackAndForwardAgainLeaveIdenticalTreesAndConfiguration) {
   saved = CConfigStore(store_.ConfigFile()).Values();
   EXPECT_EQ(saved.sdk_version, "2.0.0.1");
   EXPECT_EQ(saved.force_update, 0);
-  EXPECT_EQ(FindKeptBuild(install_)->record.sdkVersion, "2.0.0.0");
+  EXPECT_EQ(FindConfiguredKeptBuild(store_)->record.sdkVersion, "2.0.0.0");
 }
 
 TEST_F(RollbackTest, ADamagedKeptBuildIsRefusedWithItsFilesAndNothingChanges) {
@@ -128,7 +128,7 @@ TEST_F(RollbackTest, TheKeptBuildIsReplacedOnlyByAnUpdateThatSucceeded) {
   UpdateContext succeeding = Check();
   ASSERT_EQ(Update(succeeding), ResultOk) << succeeding.updateFailText;
   EXPECT_EQ(ReadTree(install_), newTree_);
-  EXPECT_EQ(FindKeptBuild(install_)->record.sdkVersion, "2.0.0.0");
+  EXPECT_EQ(FindConfiguredKeptBuild(store_)->record.sdkVersion, "2.0.0.0");
 }
 
 TEST_F(RollbackTest, WithKeepingOffNothingIsKeptAndTheKeptBuildGoes) {
@@ -186,7 +186,7 @@ TEST_F(RollbackTest, AKilledCopyIsUndoneAtTheNextStart) {
     CConfigStore store(install.parent_path() / "config.ini");
     EXPECT_EQ(RecoverUnfinishedCopy(store, install), name != "before-the-journal") << name;
     EXPECT_EQ(ReadTree(install), oldTree_) << name;
-    EXPECT_FALSE(FindKeptBuild(install)) << name << ": nothing was kept before this update";
+    EXPECT_FALSE(FindKeptBuild(install.parent_path(), install)) << name << ": nothing was kept before this update";
     EXPECT_FALSE(RecoverUnfinishedCopy(store, install)) << name << ": the journal is gone";
   }
   // The configuration the update stores with its manifest is stored by the recovery too.
@@ -194,8 +194,8 @@ TEST_F(RollbackTest, AKilledCopyIsUndoneAtTheNextStart) {
   EXPECT_TRUE(RecoverUnfinishedCopy(storedConfig, stored / "install"));
   EXPECT_EQ(ReadTree(stored / "install"), newTree_);
   EXPECT_EQ(CConfigStore(stored / "config.ini").Values().sdk_version, context.sdkVersion);
-  ASSERT_TRUE(FindKeptBuild(stored / "install"));
-  EXPECT_EQ(FindKeptBuild(stored / "install")->record.sdkVersion, "2.0.0.0");
+  ASSERT_TRUE(FindKeptBuild(stored, stored / "install"));
+  EXPECT_EQ(FindKeptBuild(stored, stored / "install")->record.sdkVersion, "2.0.0.0");
 }
 
 TEST_F(RollbackTest, AKilledRollbackIsUndoneAtTheNextStart) {
@@ -210,8 +210,8 @@ TEST_F(RollbackTest, AKilledRollbackIsUndoneAtTheNextStart) {
   CConfigStore store(killed.parent_path() / "config.ini");
   EXPECT_TRUE(RecoverUnfinishedCopy(store, killed));
   EXPECT_EQ(ReadTree(killed), newTree_);
-  ASSERT_TRUE(FindKeptBuild(killed));
-  EXPECT_EQ(FindKeptBuild(killed)->record.sdkVersion, "2.0.0.0") << "still there to go back to";
+  ASSERT_TRUE(FindKeptBuild(killed.parent_path(), killed));
+  EXPECT_EQ(FindKeptBuild(killed.parent_path(), killed)->record.sdkVersion, "2.0.0.0") << "still there to go back to";
 }
 
 }  // namespace

@@ -490,7 +490,7 @@ TEST_F(OfflineImportTest, UnusablePackageFileOrInstallation) {
 
 TEST_F(OfflineImportTest, TheReplacedBuildIsKeptBesideTheInstallation) {
   ASSERT_EQ(Import(PackageSpec()), ResultOk) << task_->context.updateFailText;
-  const std::optional<KeptBuild> kept = FindKeptBuild(install_);
+  const std::optional<KeptBuild> kept = FindConfiguredKeptBuild(store_);
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->folder, dir_ / "install" / ".devbench-previous" / "2.0.0.0");
   EXPECT_EQ(test::ReadFileBytes(kept->folder / "files" / "readme.txt"), "old readme");
@@ -507,7 +507,7 @@ TEST_F(OfflineImportTest, AFolderWrittenTheLinuxWayIsTheSameFolderToEveryStep) {
   ASSERT_EQ(Import(PackageSpec()), ResultOk) << task_->context.updateFailText;
   EXPECT_EQ(test::ReadFileBytes(install_ / "all_file_json.json"),
             StyledJson(PackageSpec().manifest));
-  EXPECT_TRUE(FindKeptBuild(install_));
+  EXPECT_TRUE(FindConfiguredKeptBuild(store_));
   EXPECT_EQ(CConfigStore(dir_ / "config.ini").Values().install_path, installPath_);
 }
 
