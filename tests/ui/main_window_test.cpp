@@ -195,6 +195,39 @@ TEST_F(IdentityTest, CheckingAnimationPlaysOnlyOnItsPage) {
   EXPECT_NE(movie->state(), QMovie::Running);
 }
 
+// The first page of the update area says which build the background check keeps quiet about,
+// unless that build is the one installed; its link forgets it.
+TEST_F(IdentityTest, SkippedBuildShowsOnTheUpdatePageUntilUndone) {
+  struct Case {
+    const char* skipped;
+    const char* installed;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"", "2.0.0.0", false}, {"2.0.0.1", "2.0.0.0", true}, {"2.0.0.1", "2.0.0.1", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.skipped + std::string(" over ") + c.installed);
+    Configure([&c](ConfigValues& v) {
+      v.skipped_version = c.skipped;
+      v.sdk_version = c.installed;
+    });
+    auto window = MakeWindow();
+    window->show();
+    window->OpenUpdateArea();
+    auto* text = Control<QLabel>(*window, "txt_skipped_version", "text");
+    auto* undo = Control<QPushButton>(*window, "link_undo_skip", "link");
+    ASSERT_TRUE(text != nullptr && undo != nullptr);
+    EXPECT_EQ(text->isVisible(), c.shown);
+    EXPECT_EQ(undo->isVisible(), c.shown);
+    if (!c.shown) continue;
+    EXPECT_EQ(text->text(), "已跳过版本2.0.0.1");
+    undo->click();
+    EXPECT_FALSE(text->isVisible());
+    CConfigStore saved(store_.ConfigFile());
+    EXPECT_EQ(saved.Values().skipped_version, "");
+  }
+}
+
 // An installation with some tools and not others, plus the runtime's user tool in a folder of
 // its own that vq.conf names.
 class ToolPagesTest : public MainWindowFixture {
