@@ -1,14 +1,18 @@
 #include <QAccessible>
 #include <QCoreApplication>
+#include <QHoverEvent>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QMovie>
 #include <QRegularExpression>
 #include <QStackedWidget>
+#include <QStringListModel>
 #include <QTextEdit>
 
 #include "tests/ui/main_window_fixture.h"
+#include "ui/update_pages.h"
 
 namespace devbench::test {
 namespace {
@@ -193,6 +197,36 @@ TEST_F(IdentityTest, CheckingAnimationPlaysOnlyOnItsPage) {
   EXPECT_EQ(movie->state(), QMovie::Running);
   pages->setCurrentIndex(0);
   EXPECT_NE(movie->state(), QMovie::Running);
+}
+
+// A log row under the mouse keeps its text where the other rows have theirs.
+TEST_F(IdentityTest, LogRowsStayInPlaceUnderTheMouse) {
+  auto window = MakeWindow();
+  window->show();
+  window->OpenUpdateArea();
+  auto* pages = Control<QStackedWidget>(*window, "tab_update", "tabctrl");
+  auto* log = Control<QListView>(*window, "lv_log_fix", "listview");
+  ASSERT_TRUE(pages != nullptr && log != nullptr);
+  pages->setCurrentIndex(kPageLog);
+  QStringListModel rows({"正在校验安装...", "正在校验安装..."});
+  log->setModel(&rows);
+  const QPoint hovered = log->visualRect(rows.index(1)).center();
+  QHoverEvent move(QEvent::HoverMove, hovered, log->viewport()->mapToGlobal(hovered), hovered);
+  QCoreApplication::sendEvent(log->viewport(), &move);
+
+  const QImage image = log->viewport()->grab().toImage();
+  // Where the first dark pixel of the row's text stands.
+  const auto textStart = [&image, log, &rows](int row) {
+    const QRect band = log->visualRect(rows.index(row));
+    for (int x = band.left(); x <= band.right(); ++x) {
+      for (int y = band.top(); y <= band.bottom(); ++y) {
+        if (QColor(image.pixel(x, y)).lightness() < 128) return x;
+      }
+    }
+    return -1;
+  };
+  EXPECT_GT(textStart(0), 0);
+  EXPECT_EQ(textStart(1), textStart(0));
 }
 
 // The first page of the update area says which build the background check keeps quiet about,
