@@ -81,12 +81,23 @@ void BackgroundUpdateCheck::Finished(const BackgroundCheckOutcome& outcome) {
                       ToQ(FormatText(Tr("发现新版本%s，点击查看"), {outcome.version})));
 }
 
+std::string BackgroundUpdateCheck::SkippableBuild() const {
+  const ConfigValues values = store_.Values();
+  if (announced_ == values.skipped_version || announced_ == values.sdk_version) return {};
+  return announced_;
+}
+
 // The user asked not to hear about this build again; a later one is announced as usual.
 void BackgroundUpdateCheck::SkipAnnouncedBuild() {
-  if (const std::error_code error =
-          store_.ModifyAndSave([this](ConfigValues& v) { v.skipped_version = announced_; })) {
+  if (announced_.empty()) return;
+  const std::error_code error =
+      store_.ModifyAndSave([this](ConfigValues& v) { v.skipped_version = announced_; });
+  if (error) {
     WriteLog("后台检查更新：无法记住跳过的版本", error);
+  } else {
+    WriteLog("已跳过版本" + announced_);
   }
+  if (hooks_.skipped) hooks_.skipped(error);
 }
 
 }  // namespace devbench

@@ -1,5 +1,6 @@
 #include "app/main_frame_work.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -21,6 +22,7 @@
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/single_instance.h"
+#include "ui/config_save_message.h"
 #include "ui/gui_prompts.h"
 #include "ui/main_window.h"
 #include "ui/popup_menu.h"
@@ -33,6 +35,7 @@ namespace {
 // The ids of the tray menu's items (menu resource TRAY_MENU).
 constexpr int kMenuShowWindow = 1;
 constexpr int kMenuExit = 2;
+constexpr int kMenuSkipBuild = 3;
 // The tray's tooltip is cut where the Windows tray cuts it.
 constexpr qsizetype kMaxTipChars = 127;
 
@@ -100,6 +103,12 @@ void CMainFrameWork::Initialise() {
     ShowMainWindow();
     mainWindow_->OpenUpdateArea();
   };
+  hooks.skipped = [this](const std::error_code& saved) {
+    // The update page says which build is skipped, and offers to take it back.
+    if (mainWindow_) mainWindow_->TakeInSavedChanges();
+    QWidget* owner = mainWindow_ && mainWindow_->isVisible() ? mainWindow_.get() : nullptr;
+    TellIfSaveFailed(owner, CConfigStore::Instance(), saved);
+  };
   backgroundCheck_ = std::make_unique<BackgroundUpdateCheck>(store, *trayIcon_, std::move(hooks));
   backgroundCheck_->Start();
 }
@@ -107,12 +116,14 @@ void CMainFrameWork::Initialise() {
 void CMainFrameWork::AddTrayIcon() {
   trayMenu_.reset(LoadPopupMenu(QStringLiteral("TRAY_MENU"), nullptr, [this](int id) {
     if (id == kMenuShowWindow) ShowMainWindow();
+    if (id == kMenuSkipBuild && backgroundCheck_) backgroundCheck_->SkipAnnouncedBuild();
     if (id == kMenuExit) ExitApplication();
   }));
   trayIcon_ = std::make_unique<QSystemTrayIcon>(ProgramIcon());
   trayIcon_->setToolTip(ToQ(Tr("开发者工具盒")).left(kMaxTipChars));
   // Qt shows the context menu on a right click by itself.
   if (trayMenu_) {
+    ShowSkipItem();
     trayIcon_->setContextMenu(trayMenu_.get());
     // devbench-cli may have signed in, out or updated since: what the window shows next is
     // what config.ini holds now.
@@ -122,6 +133,7 @@ void CMainFrameWork::AddTrayIcon() {
       } else {
         CConfigStore::Instance().Reload();
       }
+      ShowSkipItem();
     });
   }
   connect(trayIcon_.get(), &QSystemTrayIcon::activated, this,
@@ -130,6 +142,17 @@ void CMainFrameWork::AddTrayIcon() {
           });
   // Without a tray host the icon waits for one; Qt embeds it again when the host restarts.
   trayIcon_->show();
+}
+
+// The build the tray icon told about can be skipped from here too: a message at the tray icon,
+// unlike a notification of the desktop's service, has no button for it.
+void CMainFrameWork::ShowSkipItem() {
+  const std::string build = backgroundCheck_ ? backgroundCheck_->SkippableBuild() : std::string();
+  for (QAction* action : trayMenu_->actions()) {
+    if (action->data().toInt() != kMenuSkipBuild) continue;
+    action->setVisible(!build.empty());
+    action->setText(ToQ(FormatText(Tr("跳过版本%s"), {build})));
+  }
 }
 
 void CMainFrameWork::ShowMainWindow() {

@@ -85,6 +85,8 @@ class CMainFrameWork : public QObject, public MessageSink {
   CMainFrameWork();
   void Handle(const Message& message);
   void AddTrayIcon();
+  // Shows the tray menu's entry that skips the announced build while there is one to skip.
+  void ShowSkipItem();
   void StartRuntimeUpdater();
 
   std::unique_ptr<InstanceListener> listener_;

@@ -32,6 +32,8 @@ class DesktopNotification : public QObject {
   std::function<void()> skipped_;
   // The service's number for our latest notification; its clicks are ours, others' are not.
   uint shownId_ = 0;
+  // The press that clicked the tray icon's message opened the tray menu (X11 only).
+  bool menuOpened_ = false;
 };
 
 }  // namespace devbench

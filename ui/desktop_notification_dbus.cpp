@@ -5,6 +5,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QVariantMap>
 
 #include "core/translator.h"
@@ -29,7 +30,20 @@ DesktopNotification::DesktopNotification(QSystemTrayIcon& trayIcon, std::functio
     bus.connect(kService, kPath, kService, QStringLiteral("ActionInvoked"), this,
                 SLOT(OnActionInvoked(uint, QString)));
   }
-  connect(&trayIcon_, &QSystemTrayIcon::messageClicked, this, [this] { clicked_(); });
+  // Qt's X11 tray icon takes any click on the icon while its message shows for a click on the
+  // message, also the right click that opens the tray menu: the window would open over the menu
+  // and its entry that skips the build. So the click counts only once the same press has not
+  // turned out to open the menu.
+  connect(&trayIcon_, &QSystemTrayIcon::messageClicked, this, [this] {
+    menuOpened_ = false;
+    QTimer::singleShot(0, this, [this] {
+      if (!menuOpened_) clicked_();
+    });
+  });
+  connect(&trayIcon_, &QSystemTrayIcon::activated, this,
+          [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Context) menuOpened_ = true;
+          });
 }
 
 void DesktopNotification::Show(const QString& title, const QString& text) {

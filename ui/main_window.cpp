@@ -186,6 +186,7 @@ void CDlgMain::TakeInSavedChanges() {
   RefreshToolVersions();
   // A check or an update under way shows its own pages; it reloads when it starts.
   if (!updatePages_->Busy()) updatePages_->RefreshSdkVersionHeader();
+  updatePages_->RefreshSkippedBuild();
 }
 
 void CDlgMain::RefreshIdentity() {

@@ -58,8 +58,9 @@ class CDlgMain : public QWidget {
   // Re-reads the developer name and identifier from the store (after a sign-in elsewhere).
   void RefreshIdentity();
   // Takes in what other processes (devbench-cli) saved to config.ini and shows it: the signed-in
-  // developer, the installed version and the tools' versions. Runs whenever the window becomes
-  // the active one, so it never shows an identity another process has replaced.
+  // developer, the installed version, the skipped build and the tools' versions. Runs whenever
+  // the window becomes the active one, so it never shows an identity another process has
+  // replaced.
   void TakeInSavedChanges();
 
   // Fades the window out and hides it; its page and state stay.

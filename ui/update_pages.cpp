@@ -3,11 +3,13 @@
 #include <QTimer>
 #include <array>
 #include <cstdio>
+#include <utility>
 
 #include "account/cloud_account.h"
 #include "config/config_store.h"
 #include "core/log.h"
 #include "platform/single_instance.h"
+#include "ui/config_save_message.h"
 #include "ui/look.h"
 #include "ui/message_box.h"
 #include "ui/paced_list_model.h"
@@ -47,6 +49,7 @@ UpdatePages::UpdatePages(QWidget* window, Ui::XML_MAINWND& ui, UpdateAreaService
                    [view = ui.lv_log_fix] { view->scrollToBottom(); });
   ShowPage(kPageIntro);
   RefreshSdkVersionHeader();
+  RefreshSkippedBuild();
 }
 
 UpdatePages::~UpdatePages() {
@@ -55,7 +58,7 @@ UpdatePages::~UpdatePages() {
 }
 
 std::span<const ClickRoute<UpdatePages>> UpdatePages::ClickRoutes() {
-  static constexpr std::array<ClickRoute<UpdatePages>, 7> kRoutes = {{
+  static constexpr std::array<ClickRoute<UpdatePages>, 8> kRoutes = {{
       {"btn_right_check_update", &UpdatePages::StartCheck},
       {"btn_update_now", &UpdatePages::StartUpdate},
       {"btn_repair", &UpdatePages::StartRepair},
@@ -63,6 +66,7 @@ std::span<const ClickRoute<UpdatePages>> UpdatePages::ClickRoutes() {
       {"btn_return_update_first_page_failed", &UpdatePages::ReturnToFirstPage},
       {"btn_return_update_first_page_later", &UpdatePages::ReturnToFirstPage},
       {"btn_return_update_first_page_update_end", &UpdatePages::EndButton},
+      {"link_undo_skip", &UpdatePages::UndoSkip},
   }};
   return kRoutes;
 }
@@ -85,6 +89,27 @@ void UpdatePages::RefreshSdkVersionHeader() {
     // so after a first installation until the program starts again.
     ui_.btn_left_check_update->setText(ToQ(Tr("下载SDK")));
   }
+}
+
+void UpdatePages::RefreshSkippedBuild() {
+  const ConfigValues values =
+      services_.store != nullptr ? services_.store->Values() : ConfigValues{};
+  const std::string& skipped = values.skipped_version;
+  const bool shown = !skipped.empty() && skipped != values.sdk_version;
+  ui_.txt_skipped_version->setVisible(shown);
+  ui_.link_undo_skip->setVisible(shown);
+  ui_.txt_skipped_version->setText(ToQ(FormatText(Tr("已跳过版本%s"), {skipped})));
+}
+
+void UpdatePages::UndoSkip() {
+  if (services_.store == nullptr) return;
+  std::string skipped;
+  const std::error_code error = services_.store->ModifyAndSave(
+      [&skipped](ConfigValues& v) { skipped = std::exchange(v.skipped_version, {}); });
+  if (TellIfSaveFailed(window_, *services_.store, error) && !skipped.empty()) {
+    WriteLog("已撤销跳过版本" + skipped);
+  }
+  RefreshSkippedBuild();
 }
 
 void UpdatePages::StartCheck() {
@@ -223,6 +248,7 @@ void UpdatePages::ReturnToFirstPage() {
   repair_.reset();
   job_ = Job::kUpdate;
   EnableLeftColumn(true);
+  RefreshSkippedBuild();
 }
 
 void UpdatePages::EndButton() {

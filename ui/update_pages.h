@@ -57,6 +57,9 @@ class UpdatePages {
   bool OnClick(const std::string& name);
   // Shows the installed SDK version, or the version choice of a first installation.
   void RefreshSdkVersionHeader();
+  // Shows on the first page which build the background check was told to skip, with the way to
+  // take that back; nothing while none is skipped, or the skipped one is installed.
+  void RefreshSkippedBuild();
   // Verifies the installation on the log page, which then offers the repair when something is
   // damaged. Replaces a result on screen; nothing starts while a worker runs.
   void StartVerify();
@@ -79,6 +82,8 @@ class UpdatePages {
   void StartUpdate();
   void StartRepair();
   void RunRepairJob(bool allowUpdate);
+  // Forgets the skipped build, so that the background check announces it again.
+  void UndoSkip();
   // The log page, its end button cancelling (an update, a verification, a repair) or, for a
   // rollback, which cannot be stopped, disabled until the end.
   void BeginLog(bool rollback = false);

@@ -270,6 +270,32 @@ TEST_F(BackgroundCheckE2eTest, WithoutANotificationServiceTheTrayIconTellsAndOpe
   EXPECT_TRUE(WaitUntil([&] { return ChecksSinceStart() == 2; }, kTimeout));
 }
 
+TEST_F(BackgroundCheckE2eTest, WithoutANotificationServiceTheTrayMenuSkipsAndTheWindowUndoes) {
+  Prepare(1, 3600);
+  const auto app = Start(
+      "click btn_left_check_update\nwait txt_skipped_version 已跳过版本2.0.0.1\n"
+      "click link_undo_skip\n");
+  // The message at the tray icon.
+  ASSERT_TRUE(WaitUntil([&] { return !OpenWindows().empty(); }, kTimeout));
+  std::string icon;
+  ASSERT_TRUE(WaitUntil([&] { return IsInTray(icon = TrayIconWindow()); }, kTimeout));
+
+  // Right-clicked while the message shows, the icon opens its menu, not the window: the entry
+  // that skips the build stands between "打开主界面" and "退出".
+  ASSERT_NO_FATAL_FAILURE(ChooseTrayMenuItem(icon, 1, 3));
+  ASSERT_TRUE(
+      WaitUntil([&] { return IniValue(ConfigFile(), "skipped_version") == "2.0.0.1"; }, kTimeout));
+  EXPECT_EQ(LogLines("已跳过版本2.0.0.1"), 1u);
+  EXPECT_FALSE(MainWindowVisible());
+
+  // Nothing is left to skip, so the menu has its two items again. The window's update page says
+  // which build is skipped, and its link takes that back.
+  ASSERT_NO_FATAL_FAILURE(ChooseTrayMenuItem(icon, 0, 2));
+  EXPECT_TRUE(
+      WaitUntil([&] { return IniValue(ConfigFile(), "skipped_version").empty(); }, kTimeout));
+  EXPECT_TRUE(WaitUntil([&] { return LogLines("已撤销跳过版本2.0.0.1") == 1; }, kTimeout));
+}
+
 TEST_F(BackgroundCheckE2eTest, StaysAwayWhileTheUpdatePageHasACheckOnScreen) {
   ASSERT_TRUE(bus_.StartService());
   Prepare(1, 1);

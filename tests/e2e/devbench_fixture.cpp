@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -112,14 +113,17 @@ void DevbenchE2eTest::ClickTrayIcon(const std::string& icon, const char* button)
 }
 
 void DevbenchE2eTest::ChooseTrayMenuItem(const std::string& icon, int index, int count) {
+  // A message at the tray icon is a small window of ours too, and stays up a moment.
+  const std::vector<std::string> before = VisibleProgramWindows();
   ClickTrayIcon(icon, "3");
   std::string menu;
   ASSERT_TRUE(WaitUntil(
       [&] {
         for (const std::string& window : VisibleProgramWindows()) {
           const Geometry geometry = WindowGeometry(window);
-          // The menu is the program's window beside the icon that is no higher than its items.
-          if (window != icon && geometry.height <= count * kMaxMenuItemHeight) {
+          // The menu is the program's window the click opened that is no higher than its items.
+          if (std::find(before.begin(), before.end(), window) == before.end() &&
+              geometry.height <= count * kMaxMenuItemHeight) {
             menu = window;
           }
         }

@@ -1,14 +1,18 @@
 #include <QAccessible>
 #include <QCoreApplication>
+#include <QHoverEvent>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QMovie>
 #include <QRegularExpression>
 #include <QStackedWidget>
+#include <QStringListModel>
 #include <QTextEdit>
 
 #include "tests/ui/main_window_fixture.h"
+#include "ui/update_pages.h"
 
 namespace devbench::test {
 namespace {
@@ -193,6 +197,69 @@ TEST_F(IdentityTest, CheckingAnimationPlaysOnlyOnItsPage) {
   EXPECT_EQ(movie->state(), QMovie::Running);
   pages->setCurrentIndex(0);
   EXPECT_NE(movie->state(), QMovie::Running);
+}
+
+// A log row under the mouse keeps its text where the other rows have theirs.
+TEST_F(IdentityTest, LogRowsStayInPlaceUnderTheMouse) {
+  auto window = MakeWindow();
+  window->show();
+  window->OpenUpdateArea();
+  auto* pages = Control<QStackedWidget>(*window, "tab_update", "tabctrl");
+  auto* log = Control<QListView>(*window, "lv_log_fix", "listview");
+  ASSERT_TRUE(pages != nullptr && log != nullptr);
+  pages->setCurrentIndex(kPageLog);
+  QStringListModel rows({"正在校验安装...", "正在校验安装..."});
+  log->setModel(&rows);
+  const QPoint hovered = log->visualRect(rows.index(1)).center();
+  QHoverEvent move(QEvent::HoverMove, hovered, log->viewport()->mapToGlobal(hovered), hovered);
+  QCoreApplication::sendEvent(log->viewport(), &move);
+
+  const QImage image = log->viewport()->grab().toImage();
+  // Where the first dark pixel of the row's text stands.
+  const auto textStart = [&image, log, &rows](int row) {
+    const QRect band = log->visualRect(rows.index(row));
+    for (int x = band.left(); x <= band.right(); ++x) {
+      for (int y = band.top(); y <= band.bottom(); ++y) {
+        if (QColor(image.pixel(x, y)).lightness() < 128) return x;
+      }
+    }
+    return -1;
+  };
+  EXPECT_GT(textStart(0), 0);
+  EXPECT_EQ(textStart(1), textStart(0));
+}
+
+// The first page of the update area says which build the background check keeps quiet about,
+// unless that build is the one installed; its link forgets it.
+TEST_F(IdentityTest, SkippedBuildShowsOnTheUpdatePageUntilUndone) {
+  struct Case {
+    const char* skipped;
+    const char* installed;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"", "2.0.0.0", false}, {"2.0.0.1", "2.0.0.0", true}, {"2.0.0.1", "2.0.0.1", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.skipped + std::string(" over ") + c.installed);
+    Configure([&c](ConfigValues& v) {
+      v.skipped_version = c.skipped;
+      v.sdk_version = c.installed;
+    });
+    auto window = MakeWindow();
+    window->show();
+    window->OpenUpdateArea();
+    auto* text = Control<QLabel>(*window, "txt_skipped_version", "text");
+    auto* undo = Control<QPushButton>(*window, "link_undo_skip", "link");
+    ASSERT_TRUE(text != nullptr && undo != nullptr);
+    EXPECT_EQ(text->isVisible(), c.shown);
+    EXPECT_EQ(undo->isVisible(), c.shown);
+    if (!c.shown) continue;
+    EXPECT_EQ(text->text(), "已跳过版本2.0.0.1");
+    undo->click();
+    EXPECT_FALSE(text->isVisible());
+    CConfigStore saved(store_.ConfigFile());
+    EXPECT_EQ(saved.Values().skipped_version, "");
+  }
 }
 
 // An installation with some tools and not others, plus the runtime's user tool in a folder of

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QMenu>
 #include <memory>
-#include <numeric>
 #include <vector>
 
 #include "core/translator.h"
@@ -18,16 +17,19 @@ TEST(PopupMenuTest, MenusCarryTheirIdsAndTranslatedTexts) {
     const char* menu;
     int language;
     std::vector<const char*> texts;
+    std::vector<int> ids;
   };
   const Case cases[] = {
-      {"MAIN_MENU", 0, {"下载离线导入包", "导入离线包", "校验安装", "回到上一版本"}},
+      {"MAIN_MENU", 0, {"下载离线导入包", "导入离线包", "校验安装", "回到上一版本"}, {1, 2, 3, 4}},
       {"MAIN_MENU",
        1,
        {"Download Offline Importable Package", "Import Offline Package", "Verify installation",
-        "Back to the previous build"}},
-      {"MAIN_MENU", 2, {"下載離線導入包", "導入離線包", "校驗安裝", "回到上一版本"}},
-      {"TRAY_MENU", 1, {"Show Window", "Exit"}},
-      {"TRAY_MENU", 2, {"打開主界面", "退出"}},
+        "Back to the previous build"},
+       {1, 2, 3, 4}},
+      {"MAIN_MENU", 2, {"下載離線導入包", "導入離線包", "校驗安裝", "回到上一版本"}, {1, 2, 3, 4}},
+      // The frame puts the skipped build's number into the middle item.
+      {"TRAY_MENU", 1, {"Show Window", "Skip build %s", "Exit"}, {1, 3, 2}},
+      {"TRAY_MENU", 2, {"打開主界面", "略過版本%s", "退出"}, {1, 3, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.menu) + " " + std::to_string(c.language));
@@ -43,9 +45,7 @@ TEST(PopupMenuTest, MenusCarryTheirIdsAndTranslatedTexts) {
       EXPECT_EQ(actions[i]->text(), ToQ(c.texts[static_cast<std::size_t>(i)]));
       actions[i]->trigger();
     }
-    std::vector<int> ids(c.texts.size());
-    std::iota(ids.begin(), ids.end(), 1);
-    EXPECT_EQ(chosen, ids);
+    EXPECT_EQ(chosen, c.ids);
   }
   InstallTranslator(0);
 }
