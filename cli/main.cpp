@@ -61,11 +61,12 @@ const Command kCommands[] = {
      "question. Ctrl+C cannot stop it once it runs."},
     {"config", RunConfig, "config get [KEY] | config set KEY VALUE",
      "Reads or changes config.ini, the file devbench uses."},
-    {"mirror", RunMirror, "mirror sync DIR [--sdk-version V] [--keep N]",
+    {"mirror", RunMirror, "mirror sync DIR [--keep N]",
      "Fetches the newest build into the team mirror DIR, which any web server or file share can "
      "serve ([DOWNLOAD] mirror_url): only files whose digest it lacks, each under its digest. "
      "Keeps the files of the newest N builds (2), removing the others once the new one is "
-     "complete. Ctrl+C stops it; the next sync continues."},
+     "complete; --sdk-version V asks about another version line than 2.0.0.0. Ctrl+C stops "
+     "it; the next sync continues."},
     {"mirror", RunMirror, "mirror status DIR | mirror verify DIR",
      "Lists the mirror's builds, files and bytes; checks every file against its digest (exit 11 "
      "when one is damaged)."},

@@ -177,8 +177,7 @@ bool DownloadBatch::StartFile(std::size_t index, bool resume, bool fromMirror) {
     Fail(index, ResultFailed, FormatText(Tr("文件%s/%s写入失败"), {entry.path, entry.name}));
     return false;
   }
-  entry.progress =
-      FileProgress{0, entry.path + "/" + entry.name, {}, entry.progress.logRow, total_, done_};
+  entry.progress = FileProgress{0, EntryName(entry), {}, entry.progress.logRow, total_, done_};
 
   HttpRequest request;
   if (fromMirror) {

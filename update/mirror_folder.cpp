@@ -15,11 +15,6 @@
 namespace devbench {
 namespace {
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = AsciiLower(c);
-  return text;
-}
-
 // Calls `each` with every regular file two levels below objects/ and its name.
 void ForEachObjectFile(
     const std::filesystem::path& mirror,
@@ -38,7 +33,7 @@ void ForEachObjectFile(
 
 // An object's name: its digest in lower case, in the folder of its first two digits.
 bool IsObject(const std::filesystem::directory_entry& file, const std::string& name) {
-  return IsDigestText(name) && name == Lower(name) &&
+  return IsDigestText(name) && name == AsciiLowered(name) &&
          platform::PathToUtf8(file.path().parent_path().filename()) == name.substr(0, 2);
 }
 
@@ -71,7 +66,7 @@ std::optional<std::set<std::string>> BuildDigests(const std::filesystem::path& m
   std::set<std::string> digests;
   for (const FileEntry& entry : *entries) {
     if (!IsDigestText(entry.hash)) return std::nullopt;
-    digests.insert(Lower(entry.hash));
+    digests.insert(AsciiLowered(entry.hash));
   }
   return digests;
 }
@@ -138,7 +133,7 @@ std::error_code PruneMirror(const std::filesystem::path& mirror,
   }
   ForEachObjectFile(mirror, [&](const auto& file, const std::string& name) {
     // An object, or the part file of one ("<digest>.<digest>.part"), goes with its digest.
-    if (name.size() >= 32 && kept.contains(Lower(name.substr(0, 32)))) return;
+    if (name.size() >= 32 && kept.contains(AsciiLowered(name.substr(0, 32)))) return;
     std::error_code ec;
     std::filesystem::remove(file.path(), ec);
     if (ec && !first) first = ec;

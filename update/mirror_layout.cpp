@@ -6,8 +6,7 @@
 namespace devbench {
 
 std::string MirrorObjectName(std::string_view digest) {
-  std::string lower(digest);
-  for (char& c : lower) c = AsciiLower(c);
+  const std::string lower = AsciiLowered(digest);
   return "objects/" + lower.substr(0, 2) + "/" + lower;
 }
 

@@ -52,8 +52,7 @@ ResultCode ListObjects(MirrorSyncTask& task) {
     if (!IsDigestText(entry.hash)) {
       return Fail(context, ResultCloudManifestInvalid, Tr("云文件组织解析失败"));
     }
-    std::string digest = entry.hash;
-    for (char& c : digest) c = AsciiLower(c);
+    const std::string digest = AsciiLowered(entry.hash);
     if (!seen.insert(digest).second) continue;
     entry.tempPath = MirrorObjectPath(task.folder, digest);
     entry.installPath = entry.tempPath;
