@@ -20,8 +20,12 @@ void InitHttpOnce() {
 
 std::vector<std::string> RequestHeaderLines(const HttpRequest& request) {
   std::vector<std::string> lines;
-  // The package download itself goes out without any header of ours.
-  if (request.kind == RequestKind::OfflinePackageDownload) return lines;
+  // The package download itself goes out without any header of ours, and so does a request to
+  // the mirror, which is no service of the vendor's.
+  if (request.kind == RequestKind::OfflinePackageDownload ||
+      request.kind == RequestKind::MirrorFileDownload) {
+    return lines;
+  }
   lines.push_back("Content-type:application/x-www-form-urlencoded");
   if (!request.authorization.empty()) lines.push_back("Authorization:" + request.authorization);
   if (request.body && request.body->size() > kExpectThreshold) lines.push_back("Expect:");
@@ -69,6 +73,7 @@ ResultCode MapTransferFailure(RequestKind kind, int curlCode) {
       return ResultFailed;
     case RequestKind::OfflinePackageDownload:
     case RequestKind::UpdateFileDownload:
+    case RequestKind::MirrorFileDownload:
       return ResultDownloadFailed;
   }
   return ResultFailed;

@@ -30,6 +30,8 @@ enum class RequestKind {
   UpdateCheck,
   DifferenceUpload,
   UpdateFileDownload,
+  // An object of the team's mirror: no token, no cookie and no header of ours goes to it.
+  MirrorFileDownload,
 };
 
 // Called with the bytes received so far and the announced total. Returning false abandons the
@@ -77,6 +79,11 @@ struct HttpRequest {
   // have one, so that a server sending a byte now and then cannot hold a worker for ever.
   std::chrono::seconds deadline{0};
   NetworkSettings network;
+  // A transfer that receives fewer than `minimumRate` bytes a second for `minimumRateTime` in a
+  // row ends as failed, so that a slow mirror leaves the file to the vendor; 0 keeps only the
+  // limit for a transfer that receives nothing at all.
+  std::int64_t minimumRate = 0;
+  std::chrono::seconds minimumRateTime{0};
   // The bandwidth limit this transfer shares with the others of its update or download; null
   // for none. It must outlive the transfer.
   ReceivePacer* pacer = nullptr;

@@ -64,6 +64,12 @@ bool StartBody(TransferState& state) {
   return beforeBody(start);
 }
 
+// Update files may lie elsewhere than the service that names them; a mirror may send its
+// clients on to another server as well.
+bool FollowsRedirects(RequestKind kind) {
+  return kind == RequestKind::UpdateFileDownload || kind == RequestKind::MirrorFileDownload;
+}
+
 // The blank line that ends the head of the answer that counts: not an interim 1xx answer, and
 // not a redirect that libcurl is about to follow.
 bool EndsFinalHead(TransferState& state, std::string_view line) {
@@ -71,7 +77,7 @@ bool EndsFinalHead(TransferState& state, std::string_view line) {
   long status = 0;
   curl_easy_getinfo(state.curl, CURLINFO_RESPONSE_CODE, &status);
   if (status < 200) return false;
-  const bool followed = state.request->kind == RequestKind::UpdateFileDownload;
+  const bool followed = FollowsRedirects(state.request->kind);
   curl_header* location = nullptr;
   return !(followed && status >= 300 && status < 400 &&
            curl_easy_header(state.curl, "Location", 0, CURLH_HEADER, -1, &location) == CURLHE_OK);
@@ -181,8 +187,11 @@ bool SetUpTransfer(CURL* curl, const HttpRequest& request, TransferState& state,
   if (request.kind != RequestKind::TokenByPassword) {
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
   }
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+  const bool rateFloor = request.minimumRate > 0 && request.minimumRateTime.count() > 0;
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT,
+                   rateFloor ? static_cast<long>(request.minimumRate) : 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
+                   rateFloor ? static_cast<long>(request.minimumRateTime.count()) : kStallSeconds);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
   if (request.body) {
@@ -198,7 +207,7 @@ bool SetUpTransfer(CURL* curl, const HttpRequest& request, TransferState& state,
   if (!request.cookieFile.empty()) {
     curl_easy_setopt(curl, CURLOPT_COOKIEFILE, CurlFileName(request.cookieFile).c_str());
   }
-  if (request.kind == RequestKind::UpdateFileDownload) {
+  if (FollowsRedirects(request.kind)) {
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   }

@@ -2,6 +2,7 @@
 
 #include "cli/exit_codes.h"
 #include "platform/interrupt.h"
+#include "platform/path_text.h"
 
 namespace devbench::cli {
 namespace {
@@ -39,6 +40,13 @@ UpdateEnvironment CliSession::Environment(MessageSink& lines, const std::atomic<
   env.abortTransfer = &abortNow;
   env.abandonWait = &abortNow;
   return env;
+}
+
+std::filesystem::path FileArgument(const std::string& argument) {
+  const std::filesystem::path named = platform::PathFromUtf8(argument);
+  std::error_code ec;
+  std::filesystem::path file = std::filesystem::absolute(named, ec);
+  return ec ? named : file;
 }
 
 std::atomic<bool>& InterruptFlag() { return interrupted; }

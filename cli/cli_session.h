@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,7 +26,12 @@ struct CliOptions {
   std::string from;        // repair: the offline package to take the files from
   bool update = false;     // repair: update when the service offers another build
   bool dryRun = false;     // update: say what would be done, and do nothing
+  int keep = 2;            // mirror sync: the builds whose files stay in the mirror
 };
+
+// A file or folder named on the command line without a folder ("sdk.zip") is in the working
+// directory.
+std::filesystem::path FileArgument(const std::string& argument);
 
 // Set by Ctrl+C: the update stops between steps, a download is abandoned.
 std::atomic<bool>& InterruptFlag();
@@ -84,5 +90,6 @@ int RunRepair(CliSession& session);
 int RunOfflineVerify(CliSession& session);
 int RunRollback(CliSession& session);
 int RunStatus(CliSession& session);
+int RunMirror(CliSession& session);
 
 }  // namespace devbench::cli

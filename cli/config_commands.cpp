@@ -17,11 +17,12 @@ int RunConfig(CliSession& session) {
   if (get && args.size() == 1) {
     for (const ConfigKey& key : ConfigKeys()) {
       // A listing ends up in terminals, scrollback and bug reports: the tokens sign the developer
-      // in and a proxy address may carry a password, so only a script that asks for one by name
-      // gets it.
+      // in and a proxy or mirror address may carry a password, so only a script that asks for
+      // one by name gets it.
       const std::string value = ConfigValueText(values, key);
+      const bool address = key.name == "proxy" || key.name == "mirror_url";
       const bool secret = key.name == "access_token" || key.name == "refresh_token" ||
-                          (key.name == "proxy" && value.find('@') != std::string::npos);
+                          (address && value.find('@') != std::string::npos);
       session.printer.Info(ConfigKeyPath(key) + "=" +
                            (secret && !value.empty() ? "<hidden>" : value));
     }

@@ -2,6 +2,7 @@
 // the same configuration, log and folders as the tray program and prints the same lines.
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "account/http_request.h"
@@ -60,20 +61,30 @@ const Command kCommands[] = {
      "question. Ctrl+C cannot stop it once it runs."},
     {"config", RunConfig, "config get [KEY] | config set KEY VALUE",
      "Reads or changes config.ini, the file devbench uses."},
+    {"mirror", RunMirror, "mirror sync DIR [--keep N]",
+     "Fetches the newest build into the team mirror DIR, which any web server or file share can "
+     "serve ([DOWNLOAD] mirror_url): only files whose digest it lacks, each under its digest. "
+     "Keeps the files of the newest N builds (2), removing the others once the new one is "
+     "complete; --sdk-version V asks about another version line than 2.0.0.0. Ctrl+C stops "
+     "it; the next sync continues."},
+    {"mirror", RunMirror, "mirror status DIR | mirror verify DIR",
+     "Lists the mirror's builds, files and bytes; checks every file against its digest (exit 11 "
+     "when one is damaged)."},
 };
 
 const char* kExitCodes =
     "exit codes: 0 success, 1 failure, 2 usage, 3 network, 4 account, 5 service answer,\n"
     "            6 download or digest, 7 installation or a file we write, 8 cancelled, 9 input\n"
     "            needed but no terminal, 10 (check, repair) a new build is offered,\n"
-    "            11 (verify, offline-verify) the installation or the package is damaged\n"
+    "            11 (verify, offline-verify, mirror verify) the installation, the package or\n"
+    "            the mirror is damaged\n"
     "rollback:   1 no previous build kept or another update running, 6 the kept build is\n"
     "            damaged (the files are listed), 7 installing it failed (the copy is undone)\n";
 
 void PrintHelp(const Command* only) {
   std::printf("usage: devbench-cli [--json] COMMAND ...\n\n");
   for (const Command& c : kCommands) {
-    if (only && only != &c) continue;
+    if (only && std::string_view(only->name) != c.name) continue;
     std::printf("  %-42s %s\n", c.usage, c.help);
   }
   std::printf(
@@ -96,6 +107,11 @@ bool ParseOptions(const std::vector<std::string>& words, CliOptions& options) {
       options.version = true;
     } else if (word == "--sdk-version" && hasValue) {
       options.sdkVersion = words[++i];
+    } else if (word == "--keep" && hasValue) {
+      const std::string& count = words[++i];
+      const bool digits = !count.empty() && count.size() <= 4 &&
+                          count.find_first_not_of("0123456789") == std::string::npos;
+      options.keep = digits ? std::stoi(count) : 0;
     } else if (word == "--from" && hasValue) {
       options.from = words[++i];
     } else if (word == "--update") {
@@ -126,7 +142,7 @@ int main(int argc, char** argv) {
   }
   const Command* command = nullptr;
   for (const Command& c : kCommands) {
-    if (options.command == c.name) command = &c;
+    if (!command && options.command == c.name) command = &c;
   }
   if (options.help || !command) {
     PrintHelp(command);

@@ -31,14 +31,6 @@ class TaskLines : public MessageSink {
 
 std::atomic<OfflineDownloadTask*> runningDownload{nullptr};
 
-// A file named on the command line without a folder ("sdk.zip") is in the working directory.
-std::filesystem::path FileArgument(const std::string& argument) {
-  const std::filesystem::path named = platform::PathFromUtf8(argument);
-  std::error_code ec;
-  std::filesystem::path file = std::filesystem::absolute(named, ec);
-  return ec ? named : file;
-}
-
 // Ctrl+C abandons the download as closing its dialog does: an atomic store, safe in a handler.
 void AbandonDownload() {
   InterruptFlag().store(true);

@@ -51,6 +51,7 @@ const std::array<ConfigKey, kConfigKeyCount> kKeys = [] {
       {kBackgroundCheckSection, "skipped_version", &V::skipped_version, nullptr, {}},
       {kDownloadSection, "connections", nullptr, &V::connections, "12"},
       {kDownloadSection, "max_kbps", nullptr, &V::max_kbps, {}},
+      {kDownloadSection, "mirror_url", &V::mirror_url, nullptr, {}},
       {kNetworkSection, "request_timeout_seconds", nullptr, &V::request_timeout_seconds, "120"},
       {kNetworkSection, "proxy", &V::proxy, nullptr, {}},
       {kNetworkSection, "ca_file", &V::ca_file, nullptr, {}},

@@ -49,6 +49,9 @@ struct ConfigValues {
   // How many KB/s (of 1024 bytes) all files of one update, or the offline package, may take
   // together; 0 takes what the link gives.
   std::int32_t max_kbps = 0;
+  // The team's mirror (http://, https://, file:// or a folder): each file is asked of it first,
+  // by its digest, and fetched from the vendor when it cannot give it. Empty: the vendor alone.
+  std::string mirror_url;
   // Section NETWORK: how long one exchange with a small answer (sign-in, developer info, update
   // check, download addresses, package information) may last in all, connecting included.
   std::int32_t request_timeout_seconds = 120;
@@ -83,9 +86,9 @@ struct ConfigKey {
   std::string_view builtIn;
 };
 
-// The eighteen keys of [BASIC], then the four of [BACKGROUND_CHECK], the two of [DOWNLOAD], the
-// three of [NETWORK] and the one of [INSTALL], in the order they are written to the file.
-inline constexpr std::size_t kConfigKeyCount = 28;
+// The eighteen keys of [BASIC], then the four of [BACKGROUND_CHECK], the three of [DOWNLOAD],
+// the three of [NETWORK] and the one of [INSTALL], in the order they are written to the file.
+inline constexpr std::size_t kConfigKeyCount = 29;
 const std::array<ConfigKey, kConfigKeyCount>& ConfigKeys();
 // How the command line names a key: its name in [BASIC], "SECTION.name" elsewhere.
 std::string ConfigKeyPath(const ConfigKey& key);

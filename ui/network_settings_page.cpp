@@ -13,6 +13,7 @@
 #include "ui/message_box.h"
 #include "ui/qt_text.h"
 #include "ui_XML_SETTING.h"
+#include "update/mirror_source.h"
 
 namespace devbench {
 namespace {
@@ -34,6 +35,7 @@ NetworkSettingsPage::NetworkSettingsPage(QWidget* dialog, Ui::XML_SETTING& ui, C
   ui_.edit_ca_file->setText(ToQ(values.ca_file));
   ui_.sp_request_timeout->setSuffix(ToQ(" " + Tr("秒")));
   ui_.sp_request_timeout->setValue(values.request_timeout_seconds);
+  ui_.edit_mirror_url->setText(ToQ(values.mirror_url));
   QObject::connect(ui_.edit_proxy, &QLineEdit::editingFinished, dialog,
                    [this] { OnProxyEdited(); });
   QObject::connect(ui_.edit_ca_file, &QLineEdit::editingFinished, dialog,
@@ -42,12 +44,15 @@ NetworkSettingsPage::NetworkSettingsPage(QWidget* dialog, Ui::XML_SETTING& ui, C
                    [this] { OnTimeoutEdited(); });
   QObject::connect(ui_.btn_choose_ca_file, &QPushButton::clicked, dialog,
                    [this] { ChooseCaFile(); });
+  QObject::connect(ui_.edit_mirror_url, &QLineEdit::editingFinished, dialog,
+                   [this] { OnMirrorEdited(); });
 }
 
 void NetworkSettingsPage::Commit() {
   OnProxyEdited();
   OnCaFileEdited();
   OnTimeoutEdited();
+  OnMirrorEdited();
 }
 
 void NetworkSettingsPage::OnProxyEdited() {
@@ -77,6 +82,23 @@ void NetworkSettingsPage::OnTimeoutEdited() {
   const int seconds = ui_.sp_request_timeout->value();
   if (store_.Values().request_timeout_seconds == seconds) return;
   store_.Modify([seconds](ConfigValues& v) { v.request_timeout_seconds = seconds; });
+  SaveConfigOrTell(dialog_, store_);
+}
+
+void NetworkSettingsPage::OnMirrorEdited() {
+  const std::string address = FromQ(ui_.edit_mirror_url->text().trimmed());
+  if (store_.Values().mirror_url == address) return;
+  if (!address.empty() && !ParseMirrorAddress(address)) {
+    // An update would only log that it ignores it: say so while the address can be mended.
+    ShowMessage(
+        dialog_,
+        FormatText(Tr("镜像地址%s无效：请填写http://、https://或file://地址，或文件夹的完整路径"),
+                   {address}),
+        Tr("提示"), MessageButtons::kOk);
+    ui_.edit_mirror_url->setText(ToQ(store_.Values().mirror_url));
+    return;
+  }
+  store_.Modify([&address](ConfigValues& v) { v.mirror_url = address; });
   SaveConfigOrTell(dialog_, store_);
 }
 

@@ -16,8 +16,10 @@ class CConfigStore;
 using FilePicker = std::function<std::string(QWidget* owner, const std::string& title)>;
 
 // The network page of the settings window: the proxy, the CA file and the request time limit of
-// config.ini's [NETWORK] section, which the next request reads. Each is stored when its input is
-// confirmed or the window closes; a CA file that is not there is refused with a message.
+// config.ini's [NETWORK] section, which the next request reads, and the team mirror of
+// [DOWNLOAD], which the next update asks first. Each is stored when its input is confirmed or the
+// window closes; a CA file that is not there, or an address that names no mirror, is refused with
+// a message.
 class NetworkSettingsPage {
  public:
   // An empty `pickFile` means the desktop's file dialog.
@@ -31,6 +33,7 @@ class NetworkSettingsPage {
   void OnProxyEdited();
   void OnCaFileEdited();
   void OnTimeoutEdited();
+  void OnMirrorEdited();
   void ChooseCaFile();
 
   QWidget* dialog_;

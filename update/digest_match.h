@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <string_view>
 
 #include "util/ascii_case.h"
@@ -10,6 +11,15 @@ namespace devbench {
 // never matches, not even an empty manifest entry.
 inline bool DigestMatches(std::string_view fileDigest, std::string_view expected) {
   return !fileDigest.empty() && EqualsIgnoringCase(fileDigest, expected);
+}
+
+// 32 hexadecimal digits of either letter case: the only digest text that may become part of a
+// file name, as the vendor's manifest is not trusted to hold nothing else.
+inline bool IsDigestText(std::string_view digest) {
+  if (digest.size() != 32) return false;
+  return std::all_of(digest.begin(), digest.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  });
 }
 
 }  // namespace devbench

@@ -6,6 +6,7 @@
 #include "core/translator.h"
 #include "update/digest_match.h"
 #include "update/download_batch.h"
+#include "update/mirror_source.h"
 #include "util/md5.h"
 
 namespace devbench {
@@ -16,6 +17,10 @@ constexpr int kMaxConnections = 16;
 
 }  // namespace
 
+int DownloadConnections(const ConfigValues& config) {
+  return std::clamp(config.connections, 1, kMaxConnections);
+}
+
 ResultCode DownloadFiles(const UpdateEnvironment& env, UpdateContext& context) {
   ReportStep(env, context, "开始下载需更新的文件...");
   context.updateFailText = Tr("下载更新文件失败");
@@ -23,8 +28,14 @@ ResultCode DownloadFiles(const UpdateEnvironment& env, UpdateContext& context) {
   if (ResultCode r = UpdateServiceToken(env, token, context.updateFailText); r != ResultOk) {
     return r;
   }
-  const int connections = std::clamp(env.store.Values().connections, 1, kMaxConnections);
-  DownloadBatch batch(env, context, std::move(token), connections);
+  const ConfigValues config = env.store.Values();
+  DownloadBatch::Options options;
+  options.connections = DownloadConnections(config);
+  options.mirror = ParseMirrorAddress(config.mirror_url);
+  if (!config.mirror_url.empty() && !options.mirror) {
+    WriteLog("镜像地址" + config.mirror_url + "无效，直接从厂商下载");
+  }
+  DownloadBatch batch(env, context, std::move(token), std::move(options));
   return batch.Run();
 }
 

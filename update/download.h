@@ -5,6 +5,9 @@
 
 namespace devbench {
 
+// [DOWNLOAD] connections within what any link can use.
+int DownloadConnections(const ConfigValues& config);
+
 // Fetches every needed file into the download folder, over as many connections at once as the
 // configuration allows, reusing copies that are already there with the right digest and
 // continuing files an earlier attempt left unfinished. Starts no new file after the first

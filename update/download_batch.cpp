@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/translator.h"
 #include "update/digest_match.h"
+#include "update/mirror_copy.h"
 #include "update/partial_download.h"
 #include "update/uri_escape.h"
 #include "util/folders.h"
@@ -13,21 +14,41 @@
 
 namespace devbench {
 
+namespace {
+
+// A mirror that gives less than this for a while leaves the file to the vendor: a share on a
+// slow VPN, a server that is overloaded. Under a bandwidth limit each transfer gets its share
+// of the limit, and only far less than that counts as slow.
+constexpr std::int64_t kMirrorMinimumRate = 64 * 1024;
+constexpr std::chrono::seconds kMirrorSlowTime{10};
+
+std::int64_t MirrorMinimumRate(const ReceivePacer& pacer, std::size_t connections) {
+  if (!pacer.Limited()) return kMirrorMinimumRate;
+  const std::int64_t share = pacer.BytesPerSecond() / static_cast<std::int64_t>(connections);
+  return std::clamp<std::int64_t>(share / 4, 1, kMirrorMinimumRate);
+}
+
+std::string EntryName(const FileEntry& entry) { return entry.path + "/" + entry.name; }
+
+}  // namespace
+
 struct DownloadBatch::ActiveFile {
-  ActiveFile(std::size_t index, FileEntry& entry)
-      : index(index), entry(entry), partial(entry.tempPath, entry.hash) {}
+  ActiveFile(std::size_t index, FileEntry& entry, bool fromMirror)
+      : index(index), entry(entry), partial(entry.tempPath, entry.hash), fromMirror(fromMirror) {}
 
   std::size_t index;
   FileEntry& entry;
   PartialDownload partial;
+  bool fromMirror;
 };
 
 DownloadBatch::DownloadBatch(const UpdateEnvironment& env, UpdateContext& context,
-                             std::string token, int connections)
+                             std::string token, Options options)
     : env_(env),
       context_(context),
       token_(std::move(token)),
-      connections_(static_cast<std::size_t>(std::max(connections, 1))),
+      options_(std::move(options)),
+      connections_(static_cast<std::size_t>(std::max(options_.connections, 1))),
       network_(ConfiguredNetwork(env.store.Values())),
       pacer_(ReceivePacer::FromKilobytes(env.store.Values().max_kbps)),
       pool_(static_cast<int>(connections_)) {
@@ -80,7 +101,53 @@ void DownloadBatch::FillPool() {
       ++done_;
       continue;
     }
-    if (!StartFile(index, true)) stopStarting_ = true;
+    if (TakeFromMirrorFolder(entry)) {
+      ++done_;
+      continue;
+    }
+    if (!StartFile(index, true, AskMirror(entry))) stopStarting_ = true;
+  }
+}
+
+bool DownloadBatch::AskMirror(const FileEntry& entry) const {
+  // Only a digest can name an object: any other text from the manifest never reaches a path or
+  // an address of the mirror.
+  return options_.mirror && !mirrorHealth_.GivenUp() && IsDigestText(entry.hash);
+}
+
+bool DownloadBatch::TakeFromMirrorFolder(FileEntry& entry) {
+  if (!AskMirror(entry) || !options_.mirror->Local()) return false;
+  CreateParentFolders(entry.tempPath);
+  CreateParentFolders(entry.installPath);
+  const PartialDownload partial(entry.tempPath, entry.hash);
+  const std::string why = CopyMirrorObject(options_.mirror->ObjectPath(entry.hash),
+                                           partial.PartPath(), entry.hash, entry.fetchedDigest);
+  if (!why.empty()) {
+    MirrorFailed(entry, why);
+    return false;
+  }
+  if (const std::error_code error = partial.Commit()) {
+    entry.fetchedDigest.clear();
+    MirrorFailed(entry, error.message());
+    return false;
+  }
+  mirrorHealth_.Served();
+  std::error_code ignored;
+  const std::uintmax_t size = std::filesystem::file_size(entry.tempPath, ignored);
+  received_ += ignored ? 0 : size;
+  entry.progress =
+      FileProgress{ignored ? 0 : size, EntryName(entry), {}, entry.progress.logRow, total_, done_};
+  ReportProgress(entry, 100);
+  return true;
+}
+
+// The vendor is asked instead, and the log says why; once most files failed, the mirror is not
+// asked again in this update.
+void DownloadBatch::MirrorFailed(const FileEntry& entry, const std::string& why) {
+  WriteLog(EntryName(entry) + "未能从镜像取得（" + why + "），改从厂商下载");
+  if (mirrorHealth_.Failed()) {
+    WriteLog("镜像有" + std::to_string(mirrorHealth_.FailedFiles()) +
+             "个文件未能取得，本次其余文件直接从厂商下载");
   }
 }
 
@@ -100,30 +167,36 @@ void DownloadBatch::RemoveStalePartFiles() const {
   RemoveStaleParts(targets);
 }
 
-bool DownloadBatch::StartFile(std::size_t index, bool resume) {
+bool DownloadBatch::StartFile(std::size_t index, bool resume, bool fromMirror) {
   FileEntry& entry = context_.files[index];
   CreateParentFolders(entry.tempPath);
   CreateParentFolders(entry.installPath);
-  auto file = std::make_unique<ActiveFile>(index, entry);
+  auto file = std::make_unique<ActiveFile>(index, entry, fromMirror);
   if (const std::error_code error = file->partial.Open(resume)) {
     WriteLog(file->partial.PartPath().string() + "创建失败", error);
     Fail(index, ResultFailed, FormatText(Tr("文件%s/%s写入失败"), {entry.path, entry.name}));
     return false;
   }
-  entry.progress =
-      FileProgress{0, entry.path + "/" + entry.name, {}, entry.progress.logRow, total_, done_};
+  entry.progress = FileProgress{0, EntryName(entry), {}, entry.progress.logRow, total_, done_};
 
   HttpRequest request;
-  request.kind = RequestKind::UpdateFileDownload;
-  request.url = EscapeUriPath(entry.uri) + "?accessToken=" + token_;
-  request.cookieFile = env_.cookieFile;
+  if (fromMirror) {
+    // The mirror is no service of the vendor's: neither the token nor the session go to it.
+    request.kind = RequestKind::MirrorFileDownload;
+    request.url = options_.mirror->ObjectUrl(entry.hash);
+    request.minimumRate = MirrorMinimumRate(pacer_, connections_);
+    request.minimumRateTime = kMirrorSlowTime;
+  } else {
+    request.kind = RequestKind::UpdateFileDownload;
+    request.url = EscapeUriPath(entry.uri) + "?accessToken=" + token_;
+    request.cookieFile = env_.cookieFile;
+  }
   request.network = network_;
   request.pacer = &pacer_;
   request.progress = ProgressReporter(*file);
   const WriteFunction store = file->partial.Attach(request);
   if (request.resumeFrom) {
-    WriteLog(entry.path + "/" + entry.name + "从第" + std::to_string(*request.resumeFrom) +
-             "字节继续下载");
+    WriteLog(EntryName(entry) + "从第" + std::to_string(*request.resumeFrom) + "字节继续下载");
   }
   WriteFunction write = [this, store, &progress = entry.progress](const char* data,
                                                                   std::size_t size) {
@@ -150,15 +223,18 @@ ProgressFunction DownloadBatch::ProgressReporter(ActiveFile& file) {
     const std::optional<int> percent = ProgressPercent(now, total, file.partial.ResumedFrom());
     if (!percent || *percent == lastPercent) return true;
     lastPercent = *percent;
-    FileProgress& progress = file.entry.progress;
-    progress.done = done_;
-    progress.progressText =
-        FormatText(Tr("已下载%d/%d,当前正在下载%s(%d%s)..."),
-                   {std::to_string(progress.done), std::to_string(progress.total),
-                    progress.displayText, std::to_string(*percent), "%"});
-    env_.window.Send({MessageId::Progress, progress.progressText, ResultOk, &progress, Count()});
+    ReportProgress(file.entry, *percent);
     return true;
   };
+}
+
+void DownloadBatch::ReportProgress(FileEntry& entry, int percent) {
+  FileProgress& progress = entry.progress;
+  progress.done = done_;
+  progress.progressText = FormatText(Tr("已下载%d/%d,当前正在下载%s(%d%s)..."),
+                                     {std::to_string(progress.done), std::to_string(progress.total),
+                                      progress.displayText, std::to_string(percent), "%"});
+  env_.window.Send({MessageId::Progress, progress.progressText, ResultOk, &progress, Count()});
 }
 
 ProgressCount DownloadBatch::Count() const {
@@ -173,27 +249,70 @@ void DownloadBatch::Finish(const HttpTransferPool::Finished& finished) {
   FileEntry& entry = file->entry;
   const std::error_code writeError = file->partial.Close();
   ResultCode result = writeError ? ResultDownloadFailed : finished.result;
+  if (file->fromMirror && !writeError) {
+    FinishFromMirror(*file, result, finished.reason);
+    return;
+  }
   if (NeedsWholeFile(*file, result)) {
-    WriteLog(entry.path + "/" + entry.name + "无法继续下载，重新下载整个文件");
-    StartFile(file->index, false);
+    WriteLog(EntryName(entry) + "无法继续下载，重新下载整个文件");
+    StartFile(file->index, false, file->fromMirror);
     return;
   }
   if (result != ResultOk) {
     if (writeError) {
-      WriteLog(entry.path + "/" + entry.name + "下载失败", writeError);
+      WriteLog(EntryName(entry) + "下载失败", writeError);
     } else {
-      WriteLog(entry.path + "/" + entry.name + "下载失败: " + finished.reason);
+      WriteLog(EntryName(entry) + "下载失败: " + finished.reason);
     }
     Fail(file->index, ResultDownloadFailed,
          FormatText(Tr("%s/%s下载失败"), {entry.path, entry.name}));
     return;
   }
-  if (const std::error_code error = file->partial.Commit()) {
+  Complete(*file);
+}
+
+// Whatever went wrong with the mirror's copy, the vendor gives the file: it continues what the
+// mirror sent when the transfer broke off, and starts afresh when the content was wrong.
+void DownloadBatch::FinishFromMirror(const ActiveFile& file, ResultCode result,
+                                     const std::string& why) {
+  FileEntry& entry = file.entry;
+  if (result == ResultOk) {
+    std::string digest = FileMd5Hex(file.partial.PartPath());
+    if (DigestMatches(digest, entry.hash)) {
+      mirrorHealth_.Served();
+      entry.fetchedDigest = std::move(digest);
+      Complete(file);
+      return;
+    }
+    MirrorFailed(entry, "内容与厂商给出的MD5不符");
+  } else {
+    MirrorFailed(entry, why);
+  }
+  StartFile(file.index, result != ResultOk, false);
+}
+
+void DownloadBatch::Complete(const ActiveFile& file) {
+  FileEntry& entry = file.entry;
+  if (options_.checkBeforeNaming && entry.fetchedDigest.empty()) {
+    std::string digest = FileMd5Hex(file.partial.PartPath());
+    if (!DigestMatches(digest, entry.hash)) {
+      // Never under the name that promises this digest; the next attempt starts afresh.
+      WriteLog(file.partial.PartPath().string() + "的MD5校验失败失败!");
+      std::error_code ignored;
+      std::filesystem::remove(file.partial.PartPath(), ignored);
+      Fail(file.index, ResultMd5Mismatch,
+           FormatText(Tr("%s/%s的MD5校验失败失败"), {entry.path, entry.name}));
+      return;
+    }
+    entry.fetchedDigest = std::move(digest);
+  }
+  if (const std::error_code error = file.partial.Commit()) {
     WriteLog(entry.tempPath.string() + "写入失败", error);
-    Fail(file->index, ResultFailed, FormatText(Tr("文件%s/%s写入失败"), {entry.path, entry.name}));
+    entry.fetchedDigest.clear();
+    Fail(file.index, ResultFailed, FormatText(Tr("文件%s/%s写入失败"), {entry.path, entry.name}));
     return;
   }
-  digests_.Add(entry);
+  if (entry.fetchedDigest.empty()) digests_.Add(entry);
   ++done_;
 }
 

@@ -10,6 +10,8 @@
 #include "account/http_transfer_pool.h"
 #include "account/receive_pacer.h"
 #include "update/background_digests.h"
+#include "update/mirror_health.h"
+#include "update/mirror_source.h"
 #include "update/update_context.h"
 #include "update/update_environment.h"
 
@@ -26,10 +28,22 @@ namespace devbench {
 //
 // Each fetched file is read back and digested in the background as soon as it is whole; a batch
 // that succeeds leaves the digests in the entries for the verification.
+//
+// With a team mirror, each file is asked of the mirror first, by its digest, and only its own
+// digest decides whether the copy is taken: a file the mirror lacks, cannot give fast enough or
+// gives with another digest comes from the vendor's address instead, with a line in the log.
 class DownloadBatch {
  public:
+  struct Options {
+    int connections = 1;
+    std::optional<MirrorSource> mirror;
+    // Each file's digest is taken before it gets its name, and a file that does not match never
+    // gets it: for a folder that others read while it fills.
+    bool checkBeforeNaming = false;
+  };
+
   DownloadBatch(const UpdateEnvironment& env, UpdateContext& context, std::string token,
-                int connections);
+                Options options);
   ~DownloadBatch();
   DownloadBatch(const DownloadBatch&) = delete;
   DownloadBatch& operator=(const DownloadBatch&) = delete;
@@ -47,13 +61,22 @@ class DownloadBatch {
   // Starts files in list order until the pool is full, the list is done or starting stopped.
   void FillPool();
   bool TakeCachedCopy(const FileEntry& entry) const;
+  // Whether the file is to be asked of the mirror first.
+  bool AskMirror(const FileEntry& entry) const;
+  // Copies the file from a mirror folder; false when the vendor is to give it.
+  bool TakeFromMirrorFolder(FileEntry& entry);
+  void MirrorFailed(const FileEntry& entry, const std::string& why);
   // Part files that earlier attempts left of other versions of the files to fetch.
   void RemoveStalePartFiles() const;
-  bool StartFile(std::size_t index, bool resume);
+  bool StartFile(std::size_t index, bool resume, bool fromMirror);
   void Finish(const HttpTransferPool::Finished& finished);
+  void FinishFromMirror(const ActiveFile& file, ResultCode result, const std::string& why);
+  // Gives the complete part file its name once its digest was taken when that is asked for.
+  void Complete(const ActiveFile& file);
   static bool NeedsWholeFile(const ActiveFile& file, ResultCode result);
   void Fail(std::size_t index, ResultCode result, std::string text);
   ProgressFunction ProgressReporter(ActiveFile& file);
+  void ReportProgress(FileEntry& entry, int percent);
   // Files done of the files to fetch, and the bytes received so far (their total is not known).
   ProgressCount Count() const;
   void StopRunning();
@@ -62,6 +85,7 @@ class DownloadBatch {
   const UpdateEnvironment& env_;
   UpdateContext& context_;
   const std::string token_;
+  const Options options_;
   const std::size_t connections_;
   int total_ = 0;
   int done_ = 0;
@@ -74,6 +98,7 @@ class DownloadBatch {
   const NetworkSettings network_;
   // [DOWNLOAD] max_kbps, shared by every transfer of the pool.
   ReceivePacer pacer_;
+  MirrorHealth mirrorHealth_;
   BackgroundDigests digests_;
   // Declared last, so that its transfers end before the files they write into go.
   HttpTransferPool pool_;

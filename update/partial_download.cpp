@@ -16,15 +16,6 @@
 namespace devbench {
 namespace {
 
-bool IsDigestText(std::string_view digest) {
-  if (digest.size() != 32) return false;
-  for (char c : digest) {
-    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    if (!hex) return false;
-  }
-  return true;
-}
-
 std::error_code LastError() { return {errno, std::generic_category()}; }
 
 constexpr std::string_view kPartSuffix = ".part";

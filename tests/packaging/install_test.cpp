@@ -179,8 +179,8 @@ TEST_F(InstallTest, CompletionOffersWhatFitsWhereTheCursorIs) {
     const char* offered;
   } cases[] = {
       {"devbench-cli ",
-       "check\nconfig\nlogin\nlogout\noffline-download\noffline-import\noffline-verify\nrepair\n"
-       "rollback\nstatus\nupdate\nverify\nwhoami\n"},
+       "check\nconfig\nlogin\nlogout\nmirror\noffline-download\noffline-import\noffline-verify\n"
+       "repair\nrollback\nstatus\nupdate\nverify\nwhoami\n"},
       {"devbench-cli --", "--help\n--json\n--version\n"},
       {"devbench-cli update --", "--dry-run\n--help\n--json\n--sdk-version\n"},
       {"devbench-cli off", "offline-download\noffline-import\noffline-verify\n"},
@@ -191,6 +191,9 @@ TEST_F(InstallTest, CompletionOffersWhatFitsWhereTheCursorIs) {
       {"devbench-cli update --sdk-version ", "\n"},
       {"devbench-cli --sdk-version 2.0 che", "check\n"},
       {"devbench-cli config ", "get\nset\n"},
+      {"devbench-cli mirror ", "status\nsync\nverify\n"},
+      {"devbench-cli mirror sync --keep 1 /srv/mirror --",
+       "--help\n--json\n--keep\n--sdk-version\n"},
       {"devbench-cli config set bBoot", "bBootAutoStart\n"},
       {"devbench-cli config get access_", "access_token\naccess_token_end_time\n"},
       {"devbench-cli config set language_index ", "\n"},

@@ -300,11 +300,29 @@ TEST_F(SettingsDialogTest, NetworkPageWritesTheNetworkSection) {
   EXPECT_EQ(titles, std::vector<std::string>{"选择CA证书文件"});
   EXPECT_EQ(stored().ca_file, (temp_ / "ca.pem").string());
 
+  // The team mirror: an address that names none is refused, a folder or a web server is kept.
+  auto* mirror = Control<QLineEdit>(dialog, "edit_mirror_url", "edit");
+  EXPECT_EQ(mirror->placeholderText(), "为空时直接从厂商下载");
+  mirror->setText("ftp://mirror.example/sdk");
+  emit mirror->editingFinished();
+  ASSERT_EQ(messages_.size(), 2u);
+  EXPECT_EQ(messages_[1],
+            "镜像地址ftp://mirror.example/sdk无效：请填写http://、https://或file://地址，或文件夹的"
+            "完整路径");
+  EXPECT_EQ(stored().mirror_url, "");
+  mirror->setText(" http://mirror.example/sdk ");
+  emit mirror->editingFinished();
+  EXPECT_EQ(stored().mirror_url, "http://mirror.example/sdk");
+
   timeout->setValue(90);
+  mirror->setText(ToQ(temp_.path().string()));
   dialog.reject();
   EXPECT_EQ(stored().request_timeout_seconds, 90);
-  EXPECT_NE(test::ReadFileBytes(temp_ / "config.ini").find("[NETWORK]"), std::string::npos);
-  EXPECT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(stored().mirror_url, temp_.path().string());
+  const std::string ini = test::ReadFileBytes(temp_ / "config.ini");
+  EXPECT_NE(ini.find("[NETWORK]"), std::string::npos);
+  EXPECT_NE(ini.find("mirror_url=" + temp_.path().string()), std::string::npos) << ini;
+  EXPECT_EQ(messages_.size(), 2u);
 }
 
 TEST_F(SettingsDialogTest, EveryChangeTellsWhenConfigIniCannotBeWritten) {
@@ -328,6 +346,12 @@ TEST_F(SettingsDialogTest, EveryChangeTellsWhenConfigIniCannotBeWritten) {
          auto* box = Control<QSpinBox>(d, "sp_max_kbps", "spinbox");
          box->setValue(100);
          emit box->editingFinished();
+       }},
+      {"mirror",
+       [](QWidget& d) {
+         auto* edit = Control<QLineEdit>(d, "edit_mirror_url", "edit");
+         edit->setText("https://mirror.example/sdk");
+         emit edit->editingFinished();
        }},
   };
   for (const auto& c : cases) {

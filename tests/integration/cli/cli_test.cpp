@@ -548,5 +548,39 @@ TEST_F(CliTest, StatusRollbackAndAStartThatUndoesAKilledCopy) {
   EXPECT_NE(Cli("status").output.find("保留的上一版本：2.0.0.1"), std::string::npos);
 }
 
+TEST_F(CliTest, MirrorSyncStatusAndVerify) {
+  ASSERT_EQ(Login().exitCode, 0);
+  const std::string mirror = (dir_ / "mirror").string();
+  EXPECT_EQ(Cli("mirror sync " + mirror + " --keep 0").exitCode, 2);
+  CliRun sync = Cli("mirror sync " + mirror);
+  ASSERT_EQ(sync.exitCode, 0) << sync.output;
+  const std::size_t start = sync.output.find("镜像已同步：版本2.0.0.1，");
+  ASSERT_NE(start, std::string::npos) << sync.output;
+  const std::string files =
+      sync.output.substr(start + std::string("镜像已同步：版本2.0.0.1，").size());
+  const std::string count = files.substr(0, files.find("个文件"));
+  EXPECT_NE(sync.output.find("新取得" + count + "个"), std::string::npos) << sync.output;
+  sync = Cli("mirror sync " + mirror);
+  EXPECT_NE(sync.output.find("新取得0个"), std::string::npos) << sync.output;
+
+  CliRun status = Cli("mirror status " + mirror);
+  EXPECT_EQ(status.exitCode, 0);
+  EXPECT_NE(status.output.find("版本2.0.0.1：" + count + "个文件，镜像中有" + count + "个"),
+            std::string::npos)
+      << status.output;
+  EXPECT_NE(status.output.find("镜像共1个版本，" + count + "个对象"), std::string::npos)
+      << status.output;
+
+  EXPECT_EQ(Cli("mirror verify " + mirror).exitCode, 0);
+  const auto folder = *std::filesystem::directory_iterator(dir_ / "mirror" / "objects");
+  const auto object = *std::filesystem::directory_iterator(folder.path());
+  test::WriteFileBytes(object.path(), "damaged");
+  CliRun verify = Cli("mirror verify " + mirror);
+  EXPECT_EQ(verify.exitCode, 11);
+  EXPECT_NE(verify.output.find("已更改：objects/"), std::string::npos) << verify.output;
+  EXPECT_NE(verify.output.find("镜像中1个对象已损坏，共" + count + "个"), std::string::npos)
+      << verify.output;
+}
+
 }  // namespace
 }  // namespace devbench

@@ -50,6 +50,7 @@ constexpr const char* kSaveOrder[] = {"[BASIC]",
                                       "[DOWNLOAD]",
                                       "connections",
                                       "max_kbps",
+                                      "mirror_url",
                                       "[NETWORK]",
                                       "request_timeout_seconds",
                                       "proxy",
@@ -185,7 +186,7 @@ TEST_F(ConfigStoreTest, BackgroundCheckKeysLiveInTheirOwnSection) {
       text.substr(section),
       "[BACKGROUND_CHECK]\r\nfirst_check_seconds=7\r\nenabled=0\r\ninterval_seconds=86400\r\n"
       "skipped_version=\r\n"
-      "[DOWNLOAD]\r\nconnections=12\r\nmax_kbps=0\r\n[NETWORK]\r\n"
+      "[DOWNLOAD]\r\nconnections=12\r\nmax_kbps=0\r\nmirror_url=\r\n[NETWORK]\r\n"
       "request_timeout_seconds=120\r\nproxy=\r\nca_file=\r\n[INSTALL]\r\nkeep_previous=1\r\n");
   EXPECT_TRUE(text.starts_with("[BASIC]\r\nenabled=0\r\ninterval_seconds=5\r\n")) << text;
   std::vector<std::string> basic = KeysInFile(text.substr(0, section));

@@ -80,7 +80,7 @@ TEST_F(TranslatorTest, BuiltInTablesHoldEveryEntry) {
     int language;
     std::size_t entries;
     std::size_t sources;
-  } kCases[] = {{kEnglish, 277, 274}, {kTraditional, 278, 275}};
+  } kCases[] = {{kEnglish, 289, 286}, {kTraditional, 290, 287}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.language);
     const TranslationTable* table = BuiltInTranslationTable(c.language);
