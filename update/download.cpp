@@ -33,7 +33,8 @@ ResultCode DownloadFiles(const UpdateEnvironment& env, UpdateContext& context) {
   options.connections = DownloadConnections(config);
   options.mirror = ParseMirrorAddress(config.mirror_url);
   if (!config.mirror_url.empty() && !options.mirror) {
-    WriteLog("镜像地址" + config.mirror_url + "无效，直接从厂商下载");
+    // Not the text itself: an address may carry a password, and the log is no place for it.
+    WriteLog("[DOWNLOAD] mirror_url无效，直接从厂商下载");
   }
   DownloadBatch batch(env, context, std::move(token), std::move(options));
   return batch.Run();

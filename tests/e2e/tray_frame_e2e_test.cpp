@@ -158,6 +158,7 @@ TEST_P(TrayExitTest, EndsTheProcessAndSavesTheConfiguration) {
       "skipped_version",
       "connections",
       "max_kbps",
+      "mirror_url",
       "request_timeout_seconds",
       "proxy",
       "ca_file",

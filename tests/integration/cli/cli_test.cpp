@@ -311,8 +311,6 @@ TEST_F(CliTest, ASecondCtrlCStopsWaitingForTheUninstaller) {
       << run.output;
   EXPECT_NE(run.output.find("更新已取消"), std::string::npos) << run.output;
   EXPECT_FALSE(std::filesystem::exists(dir_ / "install" / "lib" / "kavrin_net.dll"));
-  EXPECT_FALSE(std::filesystem::exists(dir_ / "install" / "docs" / "manual"))
-      << "2.0.0.0 has no such folder";
   EXPECT_EQ(ReadFileBytes(dir_ / "calls.log").find("uninstaller ended"), std::string::npos)
       << "the update did not wait for it";
   // Still running: it ends once told to.
@@ -534,6 +532,8 @@ TEST_F(CliTest, StatusRollbackAndAStartThatUndoesAKilledCopy) {
   EXPECT_NE(back.output.find("已回到版本2.0.0.0"), std::string::npos) << back.output;
   EXPECT_EQ(Cli("config get sdk_version").output, "2.0.0.0\n");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "install" / "lib" / "kavrin_net.dll"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "install" / "docs" / "manual"))
+      << "2.0.0.0 has no such folder";
 
   // A copy killed after it placed a new file: the next command's start takes it out again.
   const std::filesystem::path kept = dir_ / ".devbench-previous";
