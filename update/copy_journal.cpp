@@ -99,7 +99,7 @@ void RemoveJournalThenIncoming(const std::filesystem::path& installFolder) {
   std::error_code ec;
   std::filesystem::remove(JournalFile(installFolder), ec);
   if (ec) WriteLog(JournalFile(installFolder).string() + "删除失败", ec);
-  std::filesystem::remove_all(IncomingFolder(installFolder), ec);
+  ec = RemoveTree(IncomingFolder(installFolder));
   if (ec) WriteLog(IncomingFolder(installFolder).string() + "删除失败", ec);
 }
 
@@ -168,8 +168,8 @@ ResultCode BeginKeepingCopy(const UpdateEnvironment& env, UpdateContext& context
 
   const std::filesystem::path incoming = IncomingFolder(installFolder);
   std::error_code error;
-  std::filesystem::remove_all(incoming, error);
-  std::filesystem::create_directories(incoming, error);
+  error = RemoveTree(incoming);
+  if (!error) std::filesystem::create_directories(incoming, error);
   const std::filesystem::path manifest = installFolder / kManifestFileName;
   if (!error && IsFile(manifest)) {
     std::filesystem::copy_file(manifest, incoming / kManifestFileName, error);
@@ -192,8 +192,7 @@ ResultCode BeginKeepingCopy(const UpdateEnvironment& env, UpdateContext& context
   }
 
   WriteLog(JournalFile(installFolder).string() + "写入失败", error);
-  std::error_code ignored;
-  std::filesystem::remove_all(incoming, ignored);
+  RemoveTree(incoming);
   context.updateFailText = FormatText(Tr("安装记录%s写入失败"), {incoming.string()});
   return ResultCopyFailed;
 }
@@ -244,9 +243,8 @@ void FinishKeepingCopy(const std::filesystem::path& installFolder, bool keep) {
       }
     }
     for (const std::filesystem::path& item : replaced) {
-      std::error_code removeError;
-      std::filesystem::remove_all(item, removeError);
-      if (removeError) WriteLog(item.string() + "删除失败", removeError);
+      if (const std::error_code removeError = RemoveTree(item))
+        WriteLog(item.string() + "删除失败", removeError);
     }
     if (keptIncoming) {
       std::filesystem::rename(
@@ -292,7 +290,7 @@ bool RecoverUnfinishedCopy(CConfigStore& store, const std::filesystem::path& ins
   std::error_code ec;
   if (!std::filesystem::exists(journalFile, ec)) {
     // What an undo killed after its journal went left of the kept build being made.
-    std::filesystem::remove_all(IncomingFolder(installFolder), ec);
+    RemoveTree(IncomingFolder(installFolder));
     return false;
   }
   const Journal journal = ReadJournal(journalFile);
@@ -342,7 +340,7 @@ void RecoverInstallationAtStart(CConfigStore& store) {
   const UpdateLock lock(DefaultDownloadFolder());
   if (lock.Busy()) return;
   RecoverUnfinishedCopy(store, installFolder);
-  if (!keep) std::filesystem::remove_all(KeptBuildRoot(installFolder), ec);
+  if (!keep) RemoveTree(KeptBuildRoot(installFolder));
 }
 
 }  // namespace devbench
