@@ -198,8 +198,8 @@ ResultCode BeginKeepingCopy(const UpdateEnvironment& env, UpdateContext& context
 }
 
 std::error_code PlaceKeepingOld(const std::filesystem::path& installFolder,
-                                const std::filesystem::path& source,
-                                const std::filesystem::path& target) {
+                                const FileEntry& entry) {
+  const std::filesystem::path& target = entry.installPath;
   if (IsFile(target)) {
     const std::filesystem::path kept = IncomingFile(installFolder, target);
     CreateParentFolders(kept);
@@ -208,7 +208,7 @@ std::error_code PlaceKeepingOld(const std::filesystem::path& installFolder,
     if (error) std::filesystem::copy_file(target, kept, error);
     if (error) return error;
   }
-  return ReplaceInstalledFile(source, target);
+  return ReplaceInstalledFile(entry.tempPath, target, entry.hash);
 }
 
 std::error_code RemoveKeepingOld(const std::filesystem::path& installFolder,
