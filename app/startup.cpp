@@ -31,9 +31,10 @@ constexpr std::chrono::seconds kHandOverTimeout{5};
 constexpr std::chrono::milliseconds kRestartGrace{500};
 constexpr std::chrono::milliseconds kLockRetry{20};
 
-// Messages an elevated instance must still accept from other processes: copy-data, dropped files
-// and WM_COPYGLOBALDATA.
-constexpr unsigned kPassedMessages[] = {0x004A, 0x0233, 0x0049};
+// The one message an elevated instance must still accept from ordinary processes: the copy-data
+// of a second start asking it to show its window. Nothing is dropped on its windows, so dropped
+// files (and WM_COPYGLOBALDATA, which carries them) stay filtered.
+constexpr unsigned kCopyData = 0x004A;
 
 void ShowStartNotice(StartNotice notice) {
   if (notice == StartNotice::Updated) {
@@ -76,18 +77,18 @@ bool BecomeFirstInstance() {
   return false;
 }
 
-// Programs started later without a working folder inherit this one; when the folder is missing,
-// the current one stays.
+// The program's own folder, whatever folder started it: on Windows the working folder is one of
+// the places a library is looked for, and the one we were started in may be anybody's. The
+// programs we start are each given their own.
 void EnterProgramFolder() {
-  const auto folder = platform::ExecutablePath().parent_path() / ".." / ".." / ".." / "devbench";
   std::error_code ignored;
-  std::filesystem::current_path(folder, ignored);
+  std::filesystem::current_path(platform::ExecutablePath().parent_path(), ignored);
 }
 
 }  // namespace
 
 int RunNormalStart(const std::vector<std::string>& words, const char* programPath) {
-  for (const unsigned message : kPassedMessages) platform::AllowWindowMessage(message, true);
+  platform::AllowWindowMessage(kCopyData, true);
   const CCrashGuard crashGuard;
   InitLog();
   WriteLog(std::string(96, '*'));
