@@ -12,6 +12,7 @@
 #include "core/command_line.h"
 #include "core/crash_guard.h"
 #include "core/log.h"
+#include "core/shared_folders.h"
 #include "core/translator.h"
 #include "platform/console_text.h"
 #include "platform/display.h"
@@ -85,10 +86,31 @@ void EnterProgramFolder() {
   std::filesystem::current_path(platform::ExecutablePath().parent_path(), ignored);
 }
 
+// With administrator rights a shared folder others could have made or changed is not used at
+// all, the log included: the user is told which and what to do, in the language config.ini
+// chooses, and the program ends.
+int RefuseSharedFolder(const std::filesystem::path& folder, const char* programPath) {
+  if (!platform::DisplayNamed()) {
+    platform::WriteStandardText(platform::StandardStream::kError,
+                                "devbench: " + RefusedSharedFolderText(folder) + "\n");
+    return 1;
+  }
+  int qtArgc = 1;
+  char* qtArgv[] = {const_cast<char*>(programPath), nullptr};
+  QApplication application(qtArgc, qtArgv);
+  ApplyProgramFont();
+  InstallTranslator(CConfigStore::StoredLanguage(CConfigStore::DefaultConfigFile()));
+  ShowMessage(nullptr, RefusedSharedFolderText(folder), Tr("提示"), MessageButtons::kOk);
+  return 1;
+}
+
 }  // namespace
 
 int RunNormalStart(const std::vector<std::string>& words, const char* programPath) {
   platform::AllowWindowMessage(kCopyData, true);
+  if (const std::optional<std::filesystem::path> refused = GuardSharedFolders()) {
+    return RefuseSharedFolder(*refused, programPath);
+  }
   const CCrashGuard crashGuard;
   InitLog();
   WriteLog(std::string(96, '*'));

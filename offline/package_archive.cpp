@@ -18,6 +18,7 @@
 #include "platform/installed_file.h"
 #include "platform/links.h"
 #include "platform/path_text.h"
+#include "platform/shared_folders.h"
 #include "update/entry_path.h"
 #include "util/folders.h"
 
@@ -129,7 +130,7 @@ std::optional<UnpackTarget> PlanUnpackTarget(const fs::path& folder, const std::
 std::error_code PrepareUnpackFolder(const fs::path& folder) {
   std::error_code error;
   if (platform::IsLink(folder)) error = platform::RemoveLink(folder);
-  if (!error) fs::create_directories(folder, error);
+  if (!error) error = platform::MakeSharedFolder(folder);
   return error ? error : DeleteFolderContents(folder);
 }
 

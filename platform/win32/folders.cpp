@@ -22,8 +22,10 @@ std::filesystem::path KnownFolder(REFKNOWNFOLDERID id, DWORD flags) {
 
 }  // namespace
 
-// One setup only: what the Windows folders are, ProgramData and Program Files (x86), which only
-// administrators may write. The overrides put any of them elsewhere, as on Linux.
+// One setup only: what the Windows folders are, ProgramData and Program Files (x86). Where
+// devbench keeps its own files in ProgramData it makes the folders so that only administrators
+// (and the user making them) may change them (platform/shared_folders.h). The overrides put any
+// of them elsewhere, as on Linux.
 InstallationSetup ResolveSetup() {
   InstallationSetup setup;
   const std::wstring app_data = EnvironmentText(L"DEVBENCH_COMMON_APPDATA");
