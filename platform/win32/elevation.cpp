@@ -9,8 +9,8 @@ namespace devbench::platform {
 
 // The "runas" verb asks the user for administrator rights (the elevation prompt) and starts the
 // program with them, in its own folder. The new process does not get our environment but the
-// user's own, so the DEVBENCH_* overrides do not reach it. False when it was not started, the
-// prompt refused included.
+// user's own, and takes no DEVBENCH_* override from it. False when it was not started, the prompt
+// refused included.
 bool StartElevated(const std::filesystem::path& program, const std::string& params) {
   return StartInOwnFolder(L"runas", program, Widen(params), SW_SHOWNORMAL, false, nullptr);
 }
