@@ -80,7 +80,7 @@ TEST_F(TranslatorTest, BuiltInTablesHoldEveryEntry) {
     int language;
     std::size_t entries;
     std::size_t sources;
-  } kCases[] = {{kEnglish, 275, 272}, {kTraditional, 276, 273}};
+  } kCases[] = {{kEnglish, 276, 273}, {kTraditional, 277, 274}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.language);
     const TranslationTable* table = BuiltInTranslationTable(c.language);
