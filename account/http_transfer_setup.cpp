@@ -12,6 +12,7 @@
 #include "account/receive_pacer.h"
 #include "core/log.h"
 #include "platform/ansi_code_page.h"
+#include "platform/overrides.h"
 #include "platform/path_text.h"
 #include "platform/private_file.h"
 
@@ -168,8 +169,8 @@ bool SetUpTransfer(CURL* curl, const HttpRequest& request, TransferState& state,
   // own authority is trusted through the same variable the curl tool reads.
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (const char* caFile = std::getenv("CURL_CA_BUNDLE"); caFile && *caFile) {
-    curl_easy_setopt(curl, CURLOPT_CAINFO, caFile);
+  if (const std::string caFile = platform::CaBundleFile(); !caFile.empty()) {
+    curl_easy_setopt(curl, CURLOPT_CAINFO, platform::Utf8ToAnsi(caFile).c_str());
   }
   if (!request.network.extraAuthorities.empty()) {
     curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, AddExtraAuthorities);

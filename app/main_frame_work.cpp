@@ -25,6 +25,7 @@
 #include "ui/config_save_message.h"
 #include "ui/gui_prompts.h"
 #include "ui/main_window.h"
+#include "ui/message_box.h"
 #include "ui/popup_menu.h"
 #include "ui/qt_text.h"
 #include "ui/tool_icons.h"
@@ -189,6 +190,15 @@ void CMainFrameWork::StartRuntimeUpdater() {
 }
 
 void CMainFrameWork::RestartElevated(const std::string& params) {
+  if (!platform::MayRestartElevated()) {
+    ShowMessage(nullptr,
+                FormatText(Tr("devbench位于当前用户可以修改的文件夹%s中（仅为当前用户安装），"
+                              "不能从那里以管理员权限启动。请以管理员身份运行devbench的安装程序，"
+                              "为所有用户安装，然后从那里启动devbench。"),
+                           {platform::ExecutablePath().parent_path().string()}),
+                Tr("提示"), MessageButtons::kOk);
+    return;
+  }
   // Stop listening before letting go of the lock: the new instance may take the lock and listen
   // on the same path before we end, and closing afterwards would remove its socket file.
   if (listener_) listener_->Close();

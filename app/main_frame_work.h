@@ -65,10 +65,12 @@ class CMainFrameWork : public QObject, public MessageSink {
   // hot key. Does nothing but save before Initialise. Returns the save's result.
   std::error_code RegisterOpenToolHotKey();
 
-  // Starts this program again with administrator rights (pkexec) and `params`, then ends this
-  // process. The single-instance lock is released first so that the new process becomes the
-  // first instance; if the elevation is refused, no instance is left running.
-  [[noreturn]] void RestartElevated(const std::string& params);
+  // Starts this program again with administrator rights ("runas", pkexec) and `params`, then
+  // ends this process. The single-instance lock is released first so that the new process becomes
+  // the first instance; if the elevation is refused, no instance is left running. Where the
+  // program may not be started so (platform::MayRestartElevated: an installation for this user
+  // alone), it says what to do instead and goes on running.
+  void RestartElevated(const std::string& params);
 
   // Ends the process with exit code 0: the tray icon goes, the windows are hidden, the listener
   // closed and the single-instance lock released; then the exit handlers run. Worker threads

@@ -12,6 +12,7 @@
 #include "core/command_line.h"
 #include "core/crash_guard.h"
 #include "core/log.h"
+#include "core/shared_folders.h"
 #include "core/translator.h"
 #include "platform/console_text.h"
 #include "platform/display.h"
@@ -31,9 +32,10 @@ constexpr std::chrono::seconds kHandOverTimeout{5};
 constexpr std::chrono::milliseconds kRestartGrace{500};
 constexpr std::chrono::milliseconds kLockRetry{20};
 
-// Messages an elevated instance must still accept from other processes: copy-data, dropped files
-// and WM_COPYGLOBALDATA.
-constexpr unsigned kPassedMessages[] = {0x004A, 0x0233, 0x0049};
+// The one message an elevated instance must still accept from ordinary processes: the copy-data
+// of a second start asking it to show its window. Nothing is dropped on its windows, so dropped
+// files (and WM_COPYGLOBALDATA, which carries them) stay filtered.
+constexpr unsigned kCopyData = 0x004A;
 
 void ShowStartNotice(StartNotice notice) {
   if (notice == StartNotice::Updated) {
@@ -76,18 +78,39 @@ bool BecomeFirstInstance() {
   return false;
 }
 
-// Programs started later without a working folder inherit this one; when the folder is missing,
-// the current one stays.
+// The program's own folder, whatever folder started it: on Windows the working folder is one of
+// the places a library is looked for, and the one we were started in may be anybody's. The
+// programs we start are each given their own.
 void EnterProgramFolder() {
-  const auto folder = platform::ExecutablePath().parent_path() / ".." / ".." / ".." / "devbench";
   std::error_code ignored;
-  std::filesystem::current_path(folder, ignored);
+  std::filesystem::current_path(platform::ExecutablePath().parent_path(), ignored);
+}
+
+// With administrator rights a shared folder others could have made or changed is not used at
+// all, the log included: the user is told which and what to do, in the language config.ini
+// chooses, and the program ends.
+int RefuseSharedFolder(const std::filesystem::path& folder, const char* programPath) {
+  if (!platform::DisplayNamed()) {
+    platform::WriteStandardText(platform::StandardStream::kError,
+                                "devbench: " + RefusedSharedFolderText(folder) + "\n");
+    return 1;
+  }
+  int qtArgc = 1;
+  char* qtArgv[] = {const_cast<char*>(programPath), nullptr};
+  QApplication application(qtArgc, qtArgv);
+  ApplyProgramFont();
+  InstallTranslator(CConfigStore::StoredLanguage(CConfigStore::DefaultConfigFile()));
+  ShowMessage(nullptr, RefusedSharedFolderText(folder), Tr("提示"), MessageButtons::kOk);
+  return 1;
 }
 
 }  // namespace
 
 int RunNormalStart(const std::vector<std::string>& words, const char* programPath) {
-  for (const unsigned message : kPassedMessages) platform::AllowWindowMessage(message, true);
+  platform::AllowWindowMessage(kCopyData, true);
+  if (const std::optional<std::filesystem::path> refused = GuardSharedFolders()) {
+    return RefuseSharedFolder(*refused, programPath);
+  }
   const CCrashGuard crashGuard;
   InitLog();
   WriteLog(std::string(96, '*'));

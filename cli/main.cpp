@@ -1,6 +1,8 @@
 // devbench-cli: the engine of devbench from a terminal, for build machines and scripts. It uses
 // the same configuration, log and folders as the tray program and prints the same lines.
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,8 +11,10 @@
 #include "account/version_text.h"
 #include "cli/cli_session.h"
 #include "cli/exit_codes.h"
+#include "config/config_store.h"
 #include "core/crash_guard.h"
 #include "core/log.h"
+#include "core/shared_folders.h"
 #include "core/translator.h"
 #include "platform/command_line.h"
 #include "platform/console_text.h"
@@ -149,6 +153,14 @@ int main(int argc, char** argv) {
     return options.help ? kExitOk : kExitUsage;
   }
 
+  // With administrator rights nothing is read or written in shared folders others could have
+  // made or changed, the log included; only the language of the text comes from config.ini.
+  if (const std::optional<std::filesystem::path> refused = GuardSharedFolders()) {
+    InstallTranslator(CConfigStore::StoredLanguage(CConfigStore::DefaultConfigFile()));
+    platform::WriteStandardText(platform::StandardStream::kError,
+                                "devbench-cli: " + RefusedSharedFolderText(*refused) + "\n");
+    return kExitFailed;
+  }
   InitLog();
   // A crash leaves a report beside config.ini, as it does for the tray program.
   const CCrashGuard crashGuard;

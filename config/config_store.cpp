@@ -10,13 +10,15 @@
 #include "platform/file_lock.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
+#include "platform/shared_folders.h"
 
 namespace devbench {
 namespace {
 
+// The folder is shared by the machine's users: it is made so that no other user may change it.
 void CreateFileWithFolders(const std::filesystem::path& file) {
+  platform::MakeSharedFolder(file.parent_path());
   std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
   if (!std::filesystem::exists(file, ec)) std::ofstream(file, std::ios::app);
 }
 
@@ -73,6 +75,11 @@ CConfigStore& CConfigStore::Instance() {
 
 std::filesystem::path CConfigStore::DefaultConfigFile() {
   return platform::CommonAppDataFolder() / "tarnvale" / "sdk" / "config.ini";
+}
+
+int CConfigStore::StoredLanguage(const std::filesystem::path& configFile) {
+  const std::optional<platform::IniFile> file = platform::IniFile::TryLoad(configFile);
+  return file ? ValuesIn(*file).language_index : ConfigValues{}.language_index;
 }
 
 void CConfigStore::Load() {

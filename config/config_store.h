@@ -30,6 +30,9 @@ class CConfigStore {
   // The process-wide store, created and loaded on first use.
   static CConfigStore& Instance();
   static std::filesystem::path DefaultConfigFile();
+  // The language a config.ini chooses (language_index), read without making, keeping or writing
+  // anything: for the texts of a program that is not going to use that file.
+  static int StoredLanguage(const std::filesystem::path& configFile);
 
   const std::filesystem::path& ConfigFile() const { return configFile_; }
 

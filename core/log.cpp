@@ -7,6 +7,7 @@
 #include "platform/folders.h"
 #include "platform/locked_file.h"
 #include "platform/path_text.h"
+#include "platform/shared_folders.h"
 #include "util/local_time.h"
 
 namespace devbench {
@@ -62,8 +63,7 @@ void InitLog(const std::filesystem::path& folder, const std::string& baseName) {
   state.file.Close();
   state.folder = folder;
   state.baseName = baseName;
-  std::error_code ignored;
-  std::filesystem::create_directories(folder, ignored);
+  platform::MakeSharedFolder(folder);
 }
 
 void WriteLog(const std::string& message) {

@@ -42,8 +42,7 @@ ResultCode CopyPackageFiles(const UpdateEnvironment& env, OfflineImportTask& tas
                  count);
     ++count.filesDone;
     CreateParentFolders(entry->installPath);
-    if (const std::error_code error =
-            PlaceKeepingOld(context, installFolder, entry->tempPath, entry->installPath)) {
+    if (const std::error_code error = PlaceKeepingOld(context, installFolder, *entry)) {
       WriteLog(entry->tempPath.string() + "拷贝至目标位置失败", error);
       context.updateFailText =
           FormatText(Tr("%s/%s拷贝至安装目录失败"), {entry->path, entry->name});
@@ -89,7 +88,7 @@ ResultCode RunPackagePrograms(const UpdateEnvironment& env, OfflineImportTask& t
     if (ContainsIgnoringCase(entry.installPath.generic_string(), "/tool/devbench/setup.exe")) {
       params = "/DeveloperID=" + context.developerId;
     }
-    RunSdkProgram(env, context, entry.installPath, params);
+    RunBuildProgram(env, context, {entry.installPath, entry.hash}, params);
   }
   ReportProgramsNotRun(env, context);
   return ResultOk;

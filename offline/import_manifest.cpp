@@ -54,7 +54,10 @@ ResultCode UnpackIntoDownloadFolder(const UpdateEnvironment& env, OfflineImportT
   context.updateFailText = FormatText(Tr("文件%s解压失败"), {task.packagePath.string()});
   // The machine's download folder, shared with the update.
   context.tempDir = env.downloadFolder;
-  PrepareUnpackFolder(context.tempDir);
+  if (const std::error_code error = PrepareUnpackFolder(context.tempDir)) {
+    WriteLog(context.tempDir.string() + "无法清空", error);
+    return ResultUnzipFailed;
+  }
   const UnpackOutcome outcome = UnpackPackage(task.packagePath, context.tempDir);
   if (outcome.neededBytes > 0) {
     context.updateFailText = NoRoomText(outcome.neededBytes, outcome.availableBytes);

@@ -16,7 +16,9 @@
 #include "offline/package_reader.h"
 #include "platform/file_stream.h"
 #include "platform/installed_file.h"
+#include "platform/links.h"
 #include "platform/path_text.h"
+#include "platform/shared_folders.h"
 #include "update/entry_path.h"
 #include "util/folders.h"
 
@@ -125,11 +127,11 @@ std::optional<UnpackTarget> PlanUnpackTarget(const fs::path& folder, const std::
   return UnpackTarget{*target, isFolder};
 }
 
-void PrepareUnpackFolder(const fs::path& folder) {
-  std::error_code ec;
-  if (fs::is_symlink(folder, ec)) fs::remove(folder, ec);
-  fs::create_directories(folder, ec);
-  DeleteFolderContents(folder);
+std::error_code PrepareUnpackFolder(const fs::path& folder) {
+  std::error_code error;
+  if (platform::IsLink(folder)) error = platform::RemoveLink(folder);
+  if (!error) error = platform::MakeSharedFolder(folder);
+  return error ? error : DeleteFolderContents(folder);
 }
 
 UnpackOutcome UnpackPackage(const fs::path& archivePath, const fs::path& folder) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "util/result_code.h"
 
@@ -28,10 +29,11 @@ struct UnpackTarget {
 std::optional<UnpackTarget> PlanUnpackTarget(const std::filesystem::path& folder,
                                              const std::string& name);
 
-// Empties the folder packages are unpacked into, creating it when missing. A symbolic link in
-// the folder's place is replaced by a real folder, and links inside are removed as links: the
-// clearing never reaches anything outside.
-void PrepareUnpackFolder(const std::filesystem::path& folder);
+// Empties the folder packages are unpacked into, creating it when missing. A link in the
+// folder's place is replaced by a real folder, and links inside are removed as links: the
+// clearing never reaches anything outside. The first failure, or none: a folder that still holds
+// something would have the package written through what is left in it.
+std::error_code PrepareUnpackFolder(const std::filesystem::path& folder);
 
 // Unpacks the zip archive (ZIP64 included) into `folder`. Every entry is checked before anything
 // is written: a name that would land outside `folder` (absolute, "..", a drive, "\" used as a

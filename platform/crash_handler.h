@@ -12,8 +12,9 @@ namespace devbench::platform {
 // restore the default action and re-raise so the system's own core dump follows. The report holds
 // the signal, fault address, faulting thread, registers, a backtrace and /proc/self/maps.
 //
-// Windows: the unhandled-exception filter (SetUnhandledExceptionFilter) writes a minidump with
-// the process's full memory (MiniDumpWriteDump) for any exception no code handles, on any thread;
+// Windows: the unhandled-exception filter (SetUnhandledExceptionFilter) writes a minidump of the
+// threads, their stacks and the modules, not the whole memory (MiniDumpWriteDump), readable by the
+// user, SYSTEM and the administrators alone, for any exception no code handles, on any thread;
 // std::terminate (uncaught C++ exceptions, pure virtual calls), abort() and the C runtime's
 // invalid-parameter errors raise exceptions of their own that end there too. With the dump
 // written the process ends without the system's error report; without it the system's handling

@@ -1,16 +1,30 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "platform/shared_folders.h"
+
 namespace devbench::platform {
+
+// Whether this program may be started again with administrator rights from where it lies: it
+// runs with them already, or its folder and the program itself belong to the system and nobody
+// else, this user included, may change them. An installation for this user alone (on Windows
+// %LOCALAPPDATA%\Programs\devbench) is one the user's programs may change: one could put a
+// library there, which Windows looks for in the program's folder first, and have it run with
+// administrator rights.
+bool MayRestartElevated();
+// The decision, with the standings of the program's folder and of the program handed in.
+bool MayRestartElevated(bool elevated, const std::optional<Standing>& folder,
+                        const std::optional<Standing>& program);
 
 // Starts `program` again with administrator rights and does not wait.
 //
 // Windows: ShellExecuteExW with the verb "runas", which shows the elevation prompt; `params` is
-// handed over as it is. The new process gets the user's environment, not ours, so overrides such
-// as DEVBENCH_COMMON_APPDATA do not reach it. False when it was not started, a refused prompt
-// included.
+// handed over as it is, and the program works in its own folder. The new process gets the user's
+// environment, not ours, and takes no folder override from it (platform/overrides.h). False when
+// it was not started, a refused prompt included.
 //
 // Linux: root rights through pkexec, detached. pkexec gives the new process a clean environment, so
 // what it needs from ours is passed on through env(1): DISPLAY, XAUTHORITY (else ~/.Xauthority when

@@ -9,7 +9,8 @@ namespace devbench::platform {
 // An exclusive lock on a file, held while the object lives: flock on Linux, LockFileEx on Windows.
 // Programs we start never inherit it (close-on-exec, a handle that is not inheritable), and the
 // system lets go of it when the process ends, however it ends. A second lock on the same file is
-// refused while the first is held, in this process as in another.
+// refused while the first is held, in this process as in another. On Windows the lock file is
+// private (the user, SYSTEM and the administrators), so no other user can hold it.
 class FileLock {
  public:
   enum class State {

@@ -13,6 +13,9 @@ enum class AdminGate { kInstallation, kAutostart };
 // (`install_path`, else the proposed one) and, for kAutostart, the autostart folder of the setup;
 // a folder not made yet counts by its nearest existing parent.
 bool IsRunningAsAdmin(const std::string& install_path, AdminGate gate);
+// Whether this process runs with administrator rights as such, whatever it may write: an elevated
+// token on Windows, root on Linux. Such a process trusts nothing others could have placed.
+bool RunsElevated();
 // Whether the system has user account control (Windows 6.0 on); always true on Linux.
 bool IsVistaOrLater();
 // Lets `message` through the user-interface privilege isolation filter (add) or takes it out, so

@@ -10,14 +10,16 @@ namespace devbench::platform {
 // Windows: programs are started through the shell (ShellExecuteExW, verb "open"), which also
 // runs batch files and programs that ask for elevation; the parameter text is handed over as it
 // is and the program splits it by its own rules. Programs waited for run hidden (installers, the
-// files an update runs); the others are shown. No handle of ours is inherited.
+// files an update runs); the others are shown. No handle of ours is inherited. Each program
+// works in its own folder, never in ours.
 //
 // Linux: the parameter text is split at blanks (spaces, tabs) into arguments, as the programs we
 // start expect; quotes mean nothing there. A Windows program (a PE file, "MZ" at its start), as
 // the SDK's are, runs through Wine ("wine" found along PATH) where Wine is installed, and is not
 // started where it is not; it is never handed to the shell. A program without its run bit, or a
 // script without a "#!" line, is run with /bin/sh. The child inherits no file descriptor beyond
-// 0-2 (so no lock of ours), no blocked signals and no ignored ones.
+// 0-2 (so no lock of ours), no blocked signals and no ignored ones. Each program works in its own
+// folder (for a Windows program, Wine does).
 
 // Starts a program and does not wait for it (on Linux in a session of its own, and a background
 // thread collects its exit status, so it leaves no zombie). False when it could not be started.

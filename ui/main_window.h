@@ -26,7 +26,8 @@ struct ToolButton;
 
 struct MainWindowServices {
   CConfigStore* store = nullptr;
-  std::function<void(const std::string& params)> restartElevated;  // ends the process
+  // Ends the process, or says why it cannot restart elevated and returns.
+  std::function<void(const std::string& params)> restartElevated;
   std::function<void()> exitApplication;
   // The dialogs the window opens (login, settings, offline download and import, first-run
   // guide); while null, none opens.

@@ -24,7 +24,8 @@ struct SettingsHooks {
   // Registers openToolHotKey in place of the old hot key (and saves the configuration).
   // Returns the save's result, which the dialog reports.
   std::function<std::error_code()> registerHotKey;
-  // Starts the program again with administrator rights and ends this process.
+  // Starts the program again with administrator rights and ends this process, or says why it
+  // cannot and returns.
   std::function<void(const std::string& params)> restartElevated;
   // The administrator check; empty means platform::IsRunningAsAdmin.
   std::function<bool()> isRunningAsAdmin;

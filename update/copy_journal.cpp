@@ -130,7 +130,7 @@ void RemoveJournalThenIncoming(const std::filesystem::path& keptRoot) {
   std::error_code ec;
   std::filesystem::remove(JournalFile(keptRoot), ec);
   if (ec) WriteLog(JournalFile(keptRoot).string() + "删除失败", ec);
-  std::filesystem::remove_all(IncomingFolder(keptRoot), ec);
+  ec = RemoveTree(IncomingFolder(keptRoot));
   if (ec) WriteLog(IncomingFolder(keptRoot).string() + "删除失败", ec);
 }
 
@@ -180,8 +180,7 @@ std::filesystem::path MakeIncomingFolder(const KeptBuildFolders& folders, bool k
   if (keep) places.push_back(folders.beside);
   places.push_back(folders.own);
   for (const std::filesystem::path& root : places) {
-    error.clear();
-    std::filesystem::remove_all(IncomingFolder(root), error);
+    error = RemoveTree(IncomingFolder(root));
     if (!error) std::filesystem::create_directories(IncomingFolder(root), error);
     if (!error) return root;
   }
@@ -200,9 +199,9 @@ void RemoveKeptBuilds(const KeptBuildFolders& folders, const std::filesystem::pa
       }
     }
     for (const std::filesystem::path& item : replaced) {
-      std::error_code removeError;
-      std::filesystem::remove_all(item, removeError);
-      if (removeError) WriteLog(item.string() + "删除失败", removeError);
+      if (const std::error_code removeError = RemoveTree(item)) {
+        WriteLog(item.string() + "删除失败", removeError);
+      }
     }
   }
 }
@@ -278,16 +277,15 @@ ResultCode BeginKeepingCopy(const UpdateEnvironment& env, UpdateContext& context
   }
 
   WriteLog(incoming.string() + "写入失败", error);
-  std::error_code ignored;
-  std::filesystem::remove_all(incoming, ignored);
+  RemoveTree(incoming);
   context.updateFailText = FormatText(Tr("安装记录%s写入失败"), {incoming.string()});
   return ResultCopyFailed;
 }
 
 std::error_code PlaceKeepingOld(const UpdateContext& context,
                                 const std::filesystem::path& installFolder,
-                                const std::filesystem::path& source,
-                                const std::filesystem::path& target) {
+                                const FileEntry& entry) {
+  const std::filesystem::path& target = entry.installPath;
   if (IsFile(target)) {
     const std::filesystem::path kept = IncomingFile(context.copyKeptFolder, installFolder, target);
     CreateParentFolders(kept);
@@ -296,7 +294,7 @@ std::error_code PlaceKeepingOld(const UpdateContext& context,
     if (error) std::filesystem::copy_file(target, kept, error);
     if (error) return error;
   }
-  return ReplaceInstalledFile(source, target);
+  return ReplaceInstalledFile(entry.tempPath, target, entry.hash);
 }
 
 std::error_code RemoveKeepingOld(const UpdateContext& context,
@@ -380,8 +378,7 @@ bool RecoverUnfinishedCopy(CConfigStore& store, const std::filesystem::path& ins
   if (!root) {
     // What an undo killed after its journal went left of the kept build being made.
     for (const std::filesystem::path& folder : {folders.beside, folders.own}) {
-      std::error_code ec;
-      std::filesystem::remove_all(IncomingFolder(folder), ec);
+      RemoveTree(IncomingFolder(folder));
     }
     return false;
   }
@@ -436,10 +433,7 @@ void RecoverInstallationAtStart(CConfigStore& store) {
   if (lock.Busy()) return;
   RecoverUnfinishedCopy(store, installFolder);
   if (keep) return;
-  for (const std::filesystem::path& root : {folders.beside, folders.own}) {
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-  }
+  for (const std::filesystem::path& root : {folders.beside, folders.own}) RemoveTree(root);
   RemoveEmptyKeptFolders(folders);
 }
 

@@ -29,13 +29,12 @@ ResultCode BeginKeepingCopy(const UpdateEnvironment& env, UpdateContext& context
 // back to (not damaged, not installed again, not a repair's).
 bool KeepsInstalledBuild(const UpdateContext& context, const ConfigValues& installed);
 
-// Places `source` at `target` as ReplaceInstalledFile does, once the installed file is in the
-// kept build: linked there, so the installed name is still replaced in one rename and costs no
-// copy (copied only where the file system has no links).
+// Places the entry's verified file (tempPath) at its installPath as ReplaceInstalledFile does,
+// once the installed file is in the kept build: linked there, so the installed name is still
+// replaced in one rename and costs no copy (copied only where the file system has no links).
 std::error_code PlaceKeepingOld(const UpdateContext& context,
                                 const std::filesystem::path& installFolder,
-                                const std::filesystem::path& source,
-                                const std::filesystem::path& target);
+                                const FileEntry& entry);
 // Removes an installed file by moving it into the kept build (copied and removed only where a
 // rename cannot work), and the folders that held nothing else. A file that is not there is
 // nothing to do.

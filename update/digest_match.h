@@ -1,7 +1,9 @@
 #pragma once
 
 #include <algorithm>
+#include <string>
 #include <string_view>
+#include <system_error>
 
 #include "util/ascii_case.h"
 
@@ -20,6 +22,17 @@ inline bool IsDigestText(std::string_view digest) {
   return std::all_of(digest.begin(), digest.end(), [](char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
   });
+}
+
+// The reason given when a file read back is not the one that was verified: it was changed since.
+inline std::error_code DigestMismatch() {
+  class Category : public std::error_category {
+   public:
+    const char* name() const noexcept override { return "digest"; }
+    std::string message(int) const override { return "MD5与校验时不符，文件已被改动"; }
+  };
+  static const Category category;
+  return {1, category};
 }
 
 }  // namespace devbench

@@ -5,19 +5,23 @@
 #include "core/log.h"
 #include "core/translator.h"
 #include "platform/installed_file.h"
+#include "platform/path_equality.h"
 #include "platform/process.h"
 #include "platform/self_replacement.h"
 #include "update/copy_journal.h"
+#include "update/digest_match.h"
 #include "update/kept_build.h"
 #include "update/manifest.h"
 #include "update/sdk_program.h"
 #include "util/ascii_case.h"
 #include "util/folders.h"
+#include "util/md5.h"
 
 namespace devbench {
 namespace {
 
 constexpr const char* kSetupProgram = "tool/devbench/setup.exe";
+constexpr const char* kUpdaterProgram = "devbench_updater.exe";
 
 std::string ForwardSlashes(std::string text) {
   std::replace(text.begin(), text.end(), '\\', '/');
@@ -34,7 +38,7 @@ ResultCode InstallEntry(const UpdateEnvironment& env, UpdateContext& context,
   CreateParentFolders(entry.installPath);
   std::error_code error;
   if (std::filesystem::is_directory(entry.installPath.parent_path(), error)) {
-    error = PlaceKeepingOld(context, installFolder, entry.tempPath, entry.installPath);
+    error = PlaceKeepingOld(context, installFolder, entry);
     if (!error) {
       copied.push_back(entry.installPath);
       return ResultOk;
@@ -45,6 +49,22 @@ ResultCode InstallEntry(const UpdateEnvironment& env, UpdateContext& context,
   WriteLog(entry.tempPath.string() + "拷贝至目标位置失败", error);
   context.updateFailText = FormatText(Tr("%s/%s拷贝至安装目录失败"), {entry.path, entry.name});
   return ResultCopyFailed;
+}
+
+// The copy of the program `entry` to run. In the download folder when this update fetched it
+// there, or when what lies at `downloaded` (where an earlier update left it: on Windows the
+// program's own folder waits there for the updater) is the build's file by its digest; what the
+// folder holds otherwise is never taken. Else the installed file, where there is one.
+std::optional<BuildProgram> CopyToRun(const FileEntry& entry,
+                                      const std::filesystem::path& downloaded) {
+  if (entry.NeedsDownload() || DigestMatches(FileMd5Hex(downloaded), entry.hash)) {
+    return BuildProgram{downloaded, entry.hash};
+  }
+  std::error_code ec;
+  if (std::filesystem::exists(entry.installPath, ec)) {
+    return BuildProgram{entry.installPath, entry.hash};
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -62,13 +82,14 @@ std::filesystem::path StagedInstallPath(const std::filesystem::path& target) {
 }
 
 std::error_code ReplaceInstalledFile(const std::filesystem::path& source,
-                                     const std::filesystem::path& target) {
+                                     const std::filesystem::path& target, const std::string& hash) {
   const std::filesystem::path staged = StagedInstallPath(target);
   std::error_code error;
   std::error_code ignored;
   if (std::filesystem::copy_file(source, staged, std::filesystem::copy_options::overwrite_existing,
                                  error)) {
-    error = platform::SetInstalledFileMode(staged, source, target);
+    if (!DigestMatches(FileMd5Hex(staged), hash)) error = DigestMismatch();
+    if (!error) error = platform::SetInstalledFileMode(staged, source, target);
     if (!error) std::filesystem::rename(staged, target, error);
     if (!error) return {};
   }
@@ -145,27 +166,41 @@ ResultCode CopyIntoInstallation(const UpdateEnvironment& env, UpdateContext& con
   return FlushInstalledFiles(context, copied);
 }
 
-bool IsSetupProgram(const std::filesystem::path& tempPath) {
-  return ContainsIgnoringCase(tempPath.generic_string(), std::string("/") + kSetupProgram);
+bool IsSetupProgram(const std::filesystem::path& path) {
+  return ContainsIgnoringCase(path.generic_string(), std::string("/") + kSetupProgram);
 }
 
-std::filesystem::path SetupProgramPath(const UpdateEnvironment& env, const UpdateContext& context) {
-  const std::filesystem::path fetched = context.tempDir / kSetupProgram;
-  std::error_code ec;
-  if (std::filesystem::exists(fetched, ec)) return fetched;
-  return InstallFolderPath(env.store.Values().install_path) / kSetupProgram;
+std::optional<BuildProgram> SetupProgram(const UpdateContext& context) {
+  for (const FileEntry& entry : context.files) {
+    // An installed entry the update does not fetch has no tempPath: the installPath names it.
+    if (!IsSetupProgram(entry.installPath) || entry.state == FileState::LocalOnly) continue;
+    return CopyToRun(entry,
+                     entry.NeedsDownload() ? entry.tempPath : context.tempDir / kSetupProgram);
+  }
+  return std::nullopt;
+}
+
+std::optional<BuildProgram> UpdaterProgram(const UpdateContext& context, const FileEntry& self) {
+  const std::filesystem::path folder = self.installPath.parent_path();
+  for (const FileEntry& entry : context.files) {
+    if (entry.state == FileState::LocalOnly || !EqualsIgnoringCase(entry.name, kUpdaterProgram) ||
+        !platform::SamePath(entry.installPath.parent_path(), folder)) {
+      continue;
+    }
+    return CopyToRun(entry, entry.NeedsDownload() ? entry.tempPath
+                                                  : self.tempPath.parent_path() / kUpdaterProgram);
+  }
+  return std::nullopt;
 }
 
 ResultCode RunMarkedFiles(const UpdateEnvironment& env, UpdateContext& context) {
   for (const FileEntry& entry : context.files) {
     if (!entry.op || IsSetupProgram(entry.tempPath)) continue;
     SendStepText(env, context, FormatText(Tr("正在执行文件%s..."), {entry.name}));
-    RunSdkProgram(env, context, entry.installPath, "");
+    RunBuildProgram(env, context, {entry.installPath, entry.hash}, "");
   }
-  const std::filesystem::path setup = SetupProgramPath(env, context);
-  std::error_code ec;
-  if (std::filesystem::exists(setup, ec)) {
-    RunSdkProgram(env, context, setup, "/DeveloperID=" + context.developerId);
+  if (const std::optional<BuildProgram> setup = SetupProgram(context)) {
+    RunBuildProgram(env, context, *setup, "/DeveloperID=" + context.developerId);
   }
   ReportProgramsNotRun(env, context);
   return ResultOk;
@@ -177,19 +212,17 @@ ResultCode SelfUpdate(const UpdateEnvironment& env, UpdateContext& context) {
   if (self == context.files.end()) return ResultOk;
   SendStepText(env, context, FormatText(Tr("开始更新%s，程序将重新启动..."), {self->name}));
 
-  std::filesystem::path updater = self->tempPath.parent_path() / "devbench_updater.exe";
-  std::error_code ec;
-  if (!std::filesystem::exists(updater, ec)) {
-    updater = self->installPath.parent_path() / "devbench_updater.exe";
-  }
-  // An updater that is not there, or does not start, leaves this program running, and it keeps
-  // its single-instance lock: released before the start, a second devbench could start beside
-  // this one.
-  if (!std::filesystem::is_regular_file(updater, ec) || !platform::StartProgram(updater, "")) {
+  const std::optional<BuildProgram> updater = UpdaterProgram(context, *self);
+  const std::filesystem::path path =
+      updater ? updater->path : self->tempPath.parent_path() / kUpdaterProgram;
+  // An updater that the build does not name, that is not there or not the one the build names,
+  // or that does not start, leaves this program running, and it keeps its single-instance lock:
+  // released before the start, a second devbench could start beside this one.
+  if (!updater || !StillAsVerified(env, context, *updater) || !platform::StartProgram(path, "")) {
     // The program was not replaced: the update has not finished, and says so.
-    WriteLog(updater.string() + "启动失败");
+    WriteLog(path.string() + "启动失败");
     ForgetUninstalledSelf(env, context, *self);
-    context.updateFailText = FormatText(Tr("更新程序%s启动失败，请再次更新"), {updater.string()});
+    context.updateFailText = FormatText(Tr("更新程序%s启动失败，请再次更新"), {path.string()});
     return ResultCopyFailed;
   }
   // The updater takes the lock once this program has ended, and starts the new one.

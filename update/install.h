@@ -1,20 +1,25 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <vector>
 
+#include "update/sdk_program.h"
 #include "update/update_context.h"
 #include "update/update_environment.h"
 
 namespace devbench {
 
 // Copies `source` beside `target` and renames the copy over it, so a failed copy (a full disk)
-// leaves the installed file as it was instead of half a file. The copy keeps the permissions of
-// the file it replaces (a program stays runnable); a new file is readable by everyone and
-// runnable where `source` is. The system's reason when it was not placed, or no error.
+// leaves the installed file as it was instead of half a file. The copy takes the name only when
+// its digest is `hash`, the one `source` was verified with: what is placed is what was verified,
+// even when `source` was changed since. The copy keeps the permissions of the file it replaces (a
+// program stays runnable); a new file is readable by everyone and runnable where `source` is.
+// The system's reason when it was not placed (DigestMismatch when the copy was not the verified
+// file), or no error.
 std::error_code ReplaceInstalledFile(const std::filesystem::path& source,
-                                     const std::filesystem::path& target);
+                                     const std::filesystem::path& target, const std::string& hash);
 // Where ReplaceInstalledFile stages the copy of `target`; a copy step undone after a kill removes
 // what it left there.
 std::filesystem::path StagedInstallPath(const std::filesystem::path& target);
@@ -37,11 +42,18 @@ ResultCode RemoveOldVersion(const UpdateEnvironment& env, UpdateContext& context
 // them.
 ResultCode CopyIntoInstallation(const UpdateEnvironment& env, UpdateContext& context);
 
-// Whether a file fetched to `tempPath` is the SDK setup, which runs last and with the developer
-// identifier rather than as a marked file.
-bool IsSetupProgram(const std::filesystem::path& tempPath);
-// The SDK setup an update runs: the one it fetched, else the installed one.
-std::filesystem::path SetupProgramPath(const UpdateEnvironment& env, const UpdateContext& context);
+// Whether the file at `path` (where it is fetched to, or installed) is the SDK setup, which runs
+// last and with the developer identifier rather than as a marked file.
+bool IsSetupProgram(const std::filesystem::path& path);
+// The SDK setup an update runs, with its manifest digest: the one in the download folder when
+// this update fetched and verified it there, or when the file there is the build's by its digest;
+// else the installed one. Never another file the download folder holds. None when the build has
+// no setup, or none to run.
+std::optional<BuildProgram> SetupProgram(const UpdateContext& context);
+
+// The updater SelfUpdate starts, devbench_updater.exe beside the new executable `self`, chosen as
+// SetupProgram chooses. None when the build has none, or none to run.
+std::optional<BuildProgram> UpdaterProgram(const UpdateContext& context, const FileEntry& self);
 
 // Runs the files marked for execution, then the SDK setup with the developer identifier, and says
 // how many of them were not run for want of Wine.

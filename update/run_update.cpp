@@ -1,6 +1,7 @@
 #include "update/run_update.h"
 
 #include "core/translator.h"
+#include "platform/shared_folders.h"
 #include "update/copy_journal.h"
 #include "update/difference.h"
 #include "update/download.h"
@@ -39,8 +40,7 @@ ResultCode RunUpdateSteps(const UpdateEnvironment& env, UpdateContext& context,
     // The download folder is made between reading the installed and the new manifest.
     if (step.run == ReadCloudManifest) {
       context.tempDir = env.downloadFolder;
-      std::error_code ignored;
-      std::filesystem::create_directories(context.tempDir, ignored);
+      platform::MakeSharedFolder(context.tempDir);
     }
     if (!step.cancellableAfter && env.installing) env.installing->store(true);
     const ResultCode result = step.run(env, context);

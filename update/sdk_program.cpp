@@ -3,6 +3,8 @@
 #include "core/log.h"
 #include "core/translator.h"
 #include "platform/process.h"
+#include "update/digest_match.h"
+#include "util/md5.h"
 
 namespace devbench {
 
@@ -36,6 +38,22 @@ void RunSdkProgram(const UpdateEnvironment& env, UpdateContext& context,
     case platform::ProgramWait::End::NotStarted:
       return;  // as if it were not there
   }
+}
+
+bool StillAsVerified(const UpdateEnvironment& env, UpdateContext& context,
+                     const BuildProgram& program) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(program.path, ec)) return false;
+  if (DigestMatches(FileMd5Hex(program.path), program.hash)) return true;
+  std::string text = FormatText(Tr("%s与文件描述中的MD5不符，未运行"), {program.path.string()});
+  WriteLog(text);
+  SendStepText(env, context, std::move(text));
+  return false;
+}
+
+void RunBuildProgram(const UpdateEnvironment& env, UpdateContext& context,
+                     const BuildProgram& program, const std::string& params) {
+  if (StillAsVerified(env, context, program)) RunSdkProgram(env, context, program.path, params);
 }
 
 void ReportProgramsNotRun(const UpdateEnvironment& env, UpdateContext& context) {

@@ -17,6 +17,23 @@ namespace devbench {
 void RunSdkProgram(const UpdateEnvironment& env, UpdateContext& context,
                    const std::filesystem::path& program, const std::string& params);
 
+// A program of the build that an update runs, and the digest its manifest entry gives it.
+struct BuildProgram {
+  std::filesystem::path path;
+  std::string hash;
+};
+
+// Whether `program` is there and still has its manifest digest, read right before it is started:
+// a program changed since the update verified it (planted in the download folder, swapped while
+// the uninstaller ran) is never run, and the log and the update log name it. A missing program
+// is only false.
+bool StillAsVerified(const UpdateEnvironment& env, UpdateContext& context,
+                     const BuildProgram& program);
+
+// RunSdkProgram for a program of the build, when it is StillAsVerified.
+void RunBuildProgram(const UpdateEnvironment& env, UpdateContext& context,
+                     const BuildProgram& program, const std::string& params);
+
 // The step line that says how many Windows programs were not run for want of Wine; none when
 // every program ran.
 void ReportProgramsNotRun(const UpdateEnvironment& env, UpdateContext& context);

@@ -2,13 +2,13 @@
 
 #include "core/log.h"
 #include "core/translator.h"
+#include "platform/shared_folders.h"
 
 namespace devbench {
 namespace {
 
 std::filesystem::path LockFileBeside(const std::filesystem::path& folder) {
-  std::error_code ignored;
-  std::filesystem::create_directories(folder.parent_path(), ignored);
+  platform::MakeSharedFolder(folder.parent_path());
   std::filesystem::path file = folder;
   file += ".lock";
   return file;

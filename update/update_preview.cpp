@@ -24,14 +24,6 @@ bool IsCached(const FileEntry& entry, std::uint64_t& bytes) {
   return true;
 }
 
-bool SetupWouldRun(const UpdateEnvironment& env, const UpdateContext& context) {
-  const bool fetched = std::any_of(context.files.begin(), context.files.end(), [](auto& entry) {
-    return entry.NeedsDownload() && IsSetupProgram(entry.tempPath);
-  });
-  std::error_code ec;
-  return fetched || std::filesystem::exists(SetupProgramPath(env, context), ec);
-}
-
 // Keeps the check's answer until the preview is ready, and drops the preview's step lines.
 class HeldCheckResult : public MessageSink {
  public:
@@ -64,7 +56,7 @@ ResultCode PreviewUpdate(const UpdateEnvironment& env, UpdateContext& context,
     if (entry.isSelf && !preview.handOver) preview.handOver = &entry;
   }
   preview.uninstaller = !env.store.Values().sdk_version.empty();
-  preview.setup = SetupWouldRun(env, context);
+  preview.setup = SetupProgram(context).has_value();
   const ConfigValues installed = env.store.Values();
   if (KeepsInstalledBuild(context, installed)) preview.keptVersion = installed.sdk_version;
   return ResultOk;

@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/links.h"
 #include "platform/path_text.h"
 
 namespace devbench {
@@ -22,20 +23,28 @@ void CreateParentFolders(const fs::path& file) {
   fs::create_directories(folder, ignored);
 }
 
-int DeleteFolderContents(const fs::path& folder) {
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  if (ec) return -1;
-  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-    const fs::path entry = it->path();
-    std::error_code ignored;
-    // symlink_status looks at the entry itself: a link to a folder is not a folder here.
-    if (fs::symlink_status(entry, ignored).type() == fs::file_type::directory) {
-      DeleteFolderContents(entry);
+std::error_code RemoveTree(const fs::path& path) {
+  if (platform::IsLink(path)) return platform::RemoveLink(path);
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(path, error);
+  if (status.type() == fs::file_type::not_found) return {};
+  if (status.type() == fs::file_type::directory) error = DeleteFolderContents(path);
+  std::error_code removeError;
+  fs::remove(path, removeError);
+  return error ? error : removeError;
+}
+
+std::error_code DeleteFolderContents(const fs::path& folder) {
+  std::error_code error;
+  fs::directory_iterator it(folder, error);
+  if (error) return error;
+  std::error_code first;
+  for (const fs::directory_iterator end; it != end; it.increment(error)) {
+    if (const std::error_code entryError = RemoveTree(it->path()); entryError && !first) {
+      first = entryError;
     }
-    fs::remove(entry, ignored);
   }
-  return 0;
+  return first ? first : error;
 }
 
 }  // namespace devbench

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <system_error>
 
 namespace devbench {
 
@@ -10,10 +11,15 @@ namespace devbench {
 // created. Letter case is kept as given. Failures are silent: the write that follows reports them.
 void CreateParentFolders(const std::filesystem::path& file);
 
-// Removes every file and sub-folder inside `folder` and keeps the folder itself. An entry that
-// cannot be removed (and the folders holding it) stays; the rest goes on. Symbolic links inside
-// are removed as links and never followed, so nothing outside `folder` is touched.
-// 0, or -1 when `folder` cannot be listed.
-int DeleteFolderContents(const std::filesystem::path& folder);
+// Removes `path` with everything below it. A link (on Windows any reparse point: a junction, a
+// symbolic link) is removed as a link and never entered, `path` itself included, so nothing
+// outside the tree is touched; see platform::IsLink. An entry that cannot be removed (and the
+// folders holding it) stays; the rest goes on. The first failure, or none; a `path` that does not
+// exist is no failure. Every tree the engine removes goes through here.
+std::error_code RemoveTree(const std::filesystem::path& path);
+
+// Removes every file and sub-folder inside `folder` as RemoveTree does and keeps the folder
+// itself. The first failure, or none; a folder that cannot be listed (missing, or a file) is one.
+std::error_code DeleteFolderContents(const std::filesystem::path& folder);
 
 }  // namespace devbench

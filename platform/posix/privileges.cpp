@@ -11,6 +11,8 @@ bool IsRunningAsAdmin(const std::string& install_path, AdminGate gate) {
                        ProbeFolder);
 }
 
+bool RunsElevated() { return geteuid() == 0; }
+
 bool IsVistaOrLater() { return true; }
 
 bool AllowWindowMessage(unsigned /*message*/, bool /*add*/) { return false; }

@@ -61,6 +61,12 @@ class SpawnSettings {
   SpawnSettings(const SpawnSettings&) = delete;
   SpawnSettings& operator=(const SpawnSettings&) = delete;
 
+  // The child's working folder; the folder stays alive with these settings.
+  void WorkIn(const std::filesystem::path& folder) {
+    folder_ = folder;
+    posix_spawn_file_actions_addchdir_np(&actions_, folder_.c_str());
+  }
+
   // Returns the child's pid, or -1 with errno set.
   pid_t Spawn(const std::vector<std::string>& args, bool search_path) const {
     std::vector<char*> argv;
@@ -80,6 +86,7 @@ class SpawnSettings {
  private:
   posix_spawn_file_actions_t actions_;
   posix_spawnattr_t attributes_;
+  std::filesystem::path folder_;
 };
 
 std::optional<int> WaitForExit(pid_t pid) {
@@ -131,18 +138,21 @@ struct Spawned {
 // Starts `program` with the words of `params`. A Windows program goes to Wine, or nowhere: the
 // shell would only complain about its first line ("MZ...: not found"). A file without its run
 // bit, or one the kernel cannot execute (a script without "#!"), is handed to /bin/sh, as the
-// shell would do.
-Spawned SpawnProgram(const std::filesystem::path& program, const std::string& params,
+// shell would do. It works in its own folder, whatever ours is.
+Spawned SpawnProgram(const std::filesystem::path& given, const std::string& params,
                      bool new_session) {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::absolute(given, error);
   struct stat info {};
-  if (stat(program.c_str(), &info) != 0) return {};
+  if (error || stat(program.c_str(), &info) != 0) return {};
   if (!S_ISREG(info.st_mode)) {
     errno = EACCES;
     return {};
   }
   std::vector<std::string> args = SplitAtBlanks(params);
   args.insert(args.begin(), program.string());
-  const SpawnSettings settings(new_session);
+  SpawnSettings settings(new_session);
+  settings.WorkIn(program.parent_path());
   if (IsWindowsProgram(program)) {
     const std::optional<std::filesystem::path> wine = FindOnPath("wine");
     if (!wine) return {.needsWine = true};

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/ini_file.h"
+#include "platform/win32/override_text.h"
 #include "platform/win32/run_key.h"
 #include "platform/win32/wide_text.h"
 
@@ -48,7 +49,7 @@ int WriteRunFile(const std::filesystem::path& folder, const std::wstring& comman
 
 int WriteAutostartEntry(const std::filesystem::path& executable, bool enabled) {
   const std::wstring command = enabled ? RunCommand(executable) : std::wstring();
-  const std::wstring folder = EnvironmentText(L"DEVBENCH_AUTOSTART_DIR");
+  const std::wstring folder = OverrideText(L"DEVBENCH_AUTOSTART_DIR");
   return folder.empty() ? WriteRunValue(command) : WriteRunFile(folder, command);
 }
 

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "platform/common/report_name.h"
+#include "platform/win32/private_security.h"
 #include "platform/win32/unique_handle.h"
 
 namespace devbench::platform {
@@ -68,20 +69,33 @@ bool ReportPath(wchar_t (&path)[32768 + 20]) {
   return true;
 }
 
-// A minidump with the whole memory of the process, the faulting thread's context included.
+// The access list of a report, made when the handlers are installed: the filter runs where
+// making it may no longer work.
+PrivateSecurity& ReportSecurity() {
+  static PrivateSecurity security;
+  return security;
+}
+
+// What a report holds: the threads with their stacks and the faulting thread's context, and the
+// modules, which is what finding the fault takes. Not the whole memory: that holds the developer's
+// tokens and any password typed.
+constexpr auto kDumpType = static_cast<MINIDUMP_TYPE>(MiniDumpNormal | MiniDumpWithThreadInfo |
+                                                      MiniDumpWithUnloadedModules);
+
+// A minidump born private (as config.ini is), or none where it cannot be: the report folder is
+// shared by every user of the machine.
 bool WriteDump(EXCEPTION_POINTERS* exception) {
   static wchar_t path[32768 + 20];
-  if (!ReportPath(path)) return false;
-  const UniqueHandle file(
-      CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!ReportPath(path) || !ReportSecurity().valid()) return false;
+  const UniqueHandle file(CreateFileW(path, GENERIC_WRITE, 0, ReportSecurity().attributes(),
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return false;
   MINIDUMP_EXCEPTION_INFORMATION info{};
   info.ThreadId = GetCurrentThreadId();
   info.ExceptionPointers = exception;
   info.ClientPointers = TRUE;
-  return MiniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), file.get(),
-                           MiniDumpWithFullMemory, exception ? &info : nullptr, nullptr,
-                           nullptr) != FALSE;
+  return MiniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), file.get(), kDumpType,
+                           exception ? &info : nullptr, nullptr, nullptr) != FALSE;
 }
 
 // EXCEPTION_EXECUTE_HANDLER ends the process without the system's error report once the dump
@@ -128,6 +142,7 @@ void InstallCrashHandlers(const std::filesystem::path& report_folder) {
     g_state.folder_length = folder.size();
   }
   PrepareThreadForCrashReports();
+  ReportSecurity();
   if (g_state.installed) return;
   g_state.previous_invalid_parameter = _set_invalid_parameter_handler(OnInvalidParameter);
   g_state.previous_terminate = std::set_terminate(OnTerminate);

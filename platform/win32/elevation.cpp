@@ -8,11 +8,11 @@
 namespace devbench::platform {
 
 // The "runas" verb asks the user for administrator rights (the elevation prompt) and starts the
-// program with them. The new process does not get our environment but the user's own, so the
-// DEVBENCH_* overrides do not reach it. False when it was not started, the prompt refused
-// included.
+// program with them, in its own folder. The new process does not get our environment but the
+// user's own, and takes no DEVBENCH_* override from it. False when it was not started, the prompt
+// refused included.
 bool StartElevated(const std::filesystem::path& program, const std::string& params) {
-  return ShellStart(L"runas", program.native(), Widen(params), SW_SHOWNORMAL, false, nullptr);
+  return StartInOwnFolder(L"runas", program, Widen(params), SW_SHOWNORMAL, false, nullptr);
 }
 
 }  // namespace devbench::platform

@@ -2,17 +2,25 @@
 
 #include <windows.h>
 
+#include "platform/win32/private_security.h"
+
 namespace devbench::platform {
 
 FileLock::FileLock(const std::filesystem::path& file)
     : FileLock(file, std::chrono::milliseconds::zero()) {}
 
 FileLock::FileLock(const std::filesystem::path& file, std::chrono::milliseconds patience) {
-  // The handle is not inheritable, so programs we start never hold the lock.
+  // LockFileEx asks for no more than a handle that may read: whoever may open the file may hold
+  // the lock. It is born private, and one found is made so where we may; the folders it lies in
+  // let nobody else make it first. The handle is not inheritable, so programs we start never hold
+  // the lock.
+  PrivateSecurity security;
   const HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    security.valid() ? security.attributes() : nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return;
+  if (GetLastError() == ERROR_ALREADY_EXISTS) security.ApplyTo(file.c_str());
   // A lock belongs to the handle: a second handle is refused, in this process as in another.
   // Failing at once and asking again keeps the wait bounded, which a blocking LockFileEx is not.
   const auto deadline = std::chrono::steady_clock::now() + patience;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/win32/override_text.h"
 #include "platform/win32/run_key.h"
 #include "platform/win32/wide_text.h"
 
@@ -22,11 +23,13 @@ std::filesystem::path KnownFolder(REFKNOWNFOLDERID id, DWORD flags) {
 
 }  // namespace
 
-// One setup only: what the Windows folders are, ProgramData and Program Files (x86), which only
-// administrators may write. The overrides put any of them elsewhere, as on Linux.
+// One setup only: what the Windows folders are, ProgramData and Program Files (x86). Where
+// devbench keeps its own files in ProgramData it makes the folders so that only administrators
+// (and the user making them) may change them (platform/shared_folders.h). The overrides put any
+// of them elsewhere, as on Linux, in a process that takes them (platform/overrides.h).
 InstallationSetup ResolveSetup() {
   InstallationSetup setup;
-  const std::wstring app_data = EnvironmentText(L"DEVBENCH_COMMON_APPDATA");
+  const std::wstring app_data = OverrideText(L"DEVBENCH_COMMON_APPDATA");
   if (!app_data.empty()) {
     setup.kind = SetupKind::kPerUser;
     setup.app_data_root = app_data;
@@ -36,10 +39,10 @@ InstallationSetup ResolveSetup() {
     setup.app_data_root = KnownFolder(FOLDERID_ProgramData, KF_FLAG_CREATE);
     setup.reason = "the common application-data folder";
   }
-  const std::wstring program_files = EnvironmentText(L"DEVBENCH_PROGRAM_FILES");
+  const std::wstring program_files = OverrideText(L"DEVBENCH_PROGRAM_FILES");
   setup.program_files = program_files.empty() ? KnownFolder(FOLDERID_ProgramFilesX86, 0)
                                               : std::filesystem::path(program_files);
-  const std::wstring autostart = EnvironmentText(L"DEVBENCH_AUTOSTART_DIR");
+  const std::wstring autostart = OverrideText(L"DEVBENCH_AUTOSTART_DIR");
   setup.autostart = autostart.empty() ? std::wstring(kRunKeyName) : autostart;
   return setup;
 }

@@ -8,9 +8,15 @@
 #include "platform/win32/unique_handle.h"
 
 namespace devbench::platform {
-namespace {
 
-// The current user's SID as text ("S-1-5-21-..."), empty when it cannot be had.
+std::wstring SidText(PSID sid) {
+  wchar_t* text = nullptr;
+  if (!ConvertSidToStringSidW(sid, &text)) return {};
+  std::wstring result = text;
+  LocalFree(text);
+  return result;
+}
+
 std::wstring CurrentUserSid() {
   HANDLE raw = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return {};
@@ -21,23 +27,13 @@ std::wstring CurrentUserSid() {
   if (size == 0 || !GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) {
     return {};
   }
-  wchar_t* text = nullptr;
-  if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
-    return {};
-  }
-  std::wstring sid = text;
-  LocalFree(text);
-  return sid;
+  return SidText(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid);
 }
 
-}  // namespace
-
-PrivateSecurity::PrivateSecurity() {
-  const std::wstring user = CurrentUserSid();
-  if (user.empty()) return;
-  // "P": protected, nothing inherited; full access for the user, SYSTEM (SY) and the
-  // administrators (BA) alone.
-  const std::wstring sddl = L"D:P(A;;FA;;;" + user + L")(A;;FA;;;SY)(A;;FA;;;BA)";
+OwnSecurity::OwnSecurity(const std::wstring& entries) {
+  if (entries.empty()) return;
+  // "P": protected, nothing inherited.
+  const std::wstring sddl = L"D:P" + entries;
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
                                                             &descriptor_, nullptr)) {
     descriptor_ = nullptr;
@@ -48,11 +44,11 @@ PrivateSecurity::PrivateSecurity() {
   attributes_.bInheritHandle = FALSE;
 }
 
-PrivateSecurity::~PrivateSecurity() {
+OwnSecurity::~OwnSecurity() {
   if (descriptor_) LocalFree(descriptor_);
 }
 
-DWORD PrivateSecurity::ApplyTo(const wchar_t* file) const {
+DWORD OwnSecurity::ApplyTo(const wchar_t* file) const {
   if (!descriptor_) return ERROR_INVALID_SECURITY_DESCR;
   BOOL present = FALSE;
   BOOL defaulted = FALSE;
@@ -62,5 +58,25 @@ DWORD PrivateSecurity::ApplyTo(const wchar_t* file) const {
                                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
                                nullptr, nullptr, dacl, nullptr);
 }
+
+namespace {
+
+// The entries below, for the current user; none (no descriptor) when the user is unknown.
+std::wstring ForCurrentUser(const std::wstring& before, const std::wstring& after) {
+  const std::wstring user = CurrentUserSid();
+  return user.empty() ? std::wstring() : before + user + after;
+}
+
+}  // namespace
+
+// Full access for the user, SYSTEM (SY) and the administrators (BA) alone.
+PrivateSecurity::PrivateSecurity()
+    : OwnSecurity(ForCurrentUser(L"(A;;FA;;;", L")(A;;FA;;;SY)(A;;FA;;;BA)")) {}
+
+// The same three with full control of the folder and everything made in it (OICI), and the users
+// (BU) with read and execute (FRFX).
+SharedFolderSecurity::SharedFolderSecurity()
+    : OwnSecurity(ForCurrentUser(L"(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;",
+                                 L")(A;OICI;FRFX;;;BU)")) {}
 
 }  // namespace devbench::platform

@@ -11,6 +11,10 @@ namespace devbench::platform {
 // it.
 bool IsRunningAsAdmin(const std::string& /*install_path*/, AdminGate /*gate*/) {
   if (!IsVistaOrLater()) return true;  // without user account control every user counts
+  return RunsElevated();
+}
+
+bool RunsElevated() {
   HANDLE raw = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return false;
   const UniqueHandle token(raw);

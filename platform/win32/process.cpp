@@ -10,14 +10,14 @@ namespace devbench::platform {
 
 // A program we start and do not wait for is one the user sees (a replaced program, an updater).
 bool StartProgram(const std::filesystem::path& program, const std::string& params) {
-  return ShellStart(L"open", program.native(), Widen(params), SW_SHOWNORMAL, false, nullptr);
+  return StartInOwnFolder(L"open", program, Widen(params), SW_SHOWNORMAL, false, nullptr);
 }
 
 // Programs we wait for are installers and the files an update runs: hidden.
 std::optional<int> RunProgramAndWait(const std::filesystem::path& program,
                                      const std::string& params) {
   HANDLE raw = nullptr;
-  if (!ShellStart(L"open", program.native(), Widen(params), SW_HIDE, true, &raw)) {
+  if (!StartInOwnFolder(L"open", program, Widen(params), SW_HIDE, true, &raw)) {
     return std::nullopt;
   }
   // No handle: the shell handed the file to a program already running; there is nothing to
@@ -41,7 +41,7 @@ ProgramWait RunProgramUnlessAbandoned(const std::filesystem::path& program,
                                       const std::string& params, const std::atomic<bool>* abandon) {
   HANDLE raw = nullptr;
   // A console program of its own gets no Ctrl+C of ours: it runs hidden, without our console.
-  if (!ShellStart(L"open", program.native(), Widen(params), SW_HIDE, true, &raw)) return {};
+  if (!StartInOwnFolder(L"open", program, Widen(params), SW_HIDE, true, &raw)) return {};
   const UniqueHandle process(raw);
   if (!process.valid()) return {ProgramWait::End::NoStatus, 0};
   // A short program ends within the first few looks; a long one is looked at ten times a second.
@@ -59,9 +59,9 @@ ProgramWait RunProgramUnlessAbandoned(const std::filesystem::path& program,
 }
 
 // The shell's own handler for the document, folder or address; it has done its part once the
-// call returns.
+// call returns. Whatever program that is works in the Windows folder, never in ours.
 bool OpenWithDesktop(const std::string& target) {
-  return ShellStart(L"open", Widen(target), L"", SW_SHOWNORMAL, false, nullptr);
+  return ShellStart(L"open", Widen(target), L"", SW_SHOWNORMAL, WindowsFolder(), false, nullptr);
 }
 
 }  // namespace devbench::platform

@@ -176,6 +176,24 @@ else
   fail "InstallForAllUsersAndUninstall" "nothing installed in $program_files/devbench"
 fi
 
+# A folder of one's own choice for all users (below C:, where every user may add folders): one
+# that is there already is refused, whatever it may hold; a new one is made for the administrators
+# alone, which Wine keeps as a mode that gives other users nothing.
+drive_c=$(winepath -u 'C:\')
+mkdir -p "$drive_c/taken-devbench"
+wine "$setup" /S /AllUsers '/D=C:\taken-devbench' >"$work/setup-taken.log" 2>&1
+taken_status=$?
+wine "$setup" /S /AllUsers '/D=C:\devbench-all' >"$work/setup-custom.log" 2>&1
+if [ "$taken_status" = 0 ] || [ -e "$drive_c/taken-devbench/devbench.exe" ]; then
+  fail "AllUsersCustomFolder" "an existing folder was taken (status $taken_status)"
+elif [ ! -f "$drive_c/devbench-all/devbench.exe" ] ||
+  [ $((0$(stat -c %a "$drive_c/devbench-all") & 7)) != 0 ]; then
+  fail "AllUsersCustomFolder" "not installed, or others may use $drive_c/devbench-all"
+else
+  pass "AllUsersCustomFolder"
+fi
+wine "$drive_c/devbench-all/uninstall-devbench.exe" /S >/dev/null 2>&1 || true
+
 wine "$setup" /S /CurrentUser >"$work/setup-user.log" 2>&1
 installed_exe=$local_appdata/Programs/devbench/devbench.exe
 if [ -f "$installed_exe" ] && [ -f "$start_menu/devbench.lnk" ] &&

@@ -10,7 +10,9 @@ namespace devbench::test {
 
 SmallDisk::SmallDisk(const std::filesystem::path& folder, std::uint64_t bytes) : folder_(folder) {
   std::filesystem::create_directories(folder_);
-  const std::string options = "size=" + std::to_string(bytes);
+  // A tmpfs is open to everybody (1777) unless told otherwise; the folder keeps the rights a
+  // folder of its own has.
+  const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
   mounted_ = geteuid() == 0 &&
              mount("tmpfs", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
 }

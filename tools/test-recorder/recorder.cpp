@@ -1,7 +1,8 @@
 // A Windows program that stands in for one of the SDK's programs in the Windows tests and the
 // demo under Wine: it appends how it was called, "<path below the tree> <arguments>", to the file
 // named by DEVBENCH_RECORD_FILE, or else to calls.log at the root of the tree it was installed
-// into. Which program it stands for is written after its image (records_as.h).
+// into; with DEVBENCH_RECORD_WORKING_FOLDER set, " in <its working folder>" follows. Which program
+// it stands for is written after its image (records_as.h).
 #include <windows.h>
 // shellapi.h needs windows.h first.
 #include <shellapi.h>
@@ -75,6 +76,11 @@ int main() {
   wchar_t** args = CommandLineToArgvW(GetCommandLineW(), &count);
   for (int i = 1; args && i < count; ++i) line += " " + Utf8(args[i]);
   if (args) LocalFree(args);
+  if (GetEnvironmentVariableW(L"DEVBENCH_RECORD_WORKING_FOLDER", nullptr, 0) > 0) {
+    wchar_t folder[32768];
+    const DWORD length = GetCurrentDirectoryW(32768, folder);
+    line += " in " + Utf8(length > 0 && length < 32768 ? folder : L"?");
+  }
   line += "\n";
 
   // Appending writes land whole, so programs started together keep their lines apart.

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/privileges.h"
+#include "tests/support/access_rights.h"
 #include "tests/support/child_process.h"
 #include "tests/support/recording_program.h"
 #include "tests/support/temp_dir.h"
@@ -351,6 +353,30 @@ TEST_F(CliProgramTest, CtrlCStopsTheUpdateAndInstallsNothing) {
   EXPECT_EQ(update->Wait(), 8) << ReadFileBytes(dir_ / "update.txt");
   EXPECT_NE(ReadFileBytes(dir_ / "update.txt").find("更新已取消"), std::string::npos);
   EXPECT_EQ(InstalledFiles(), 0u);
+}
+
+// With administrator rights (root; under Wine every program) devbench-cli uses no shared folder
+// that another account may change: it names the folder, writes nothing there (no log either),
+// and ends with 1, whatever the command.
+TEST_F(CliProgramTest, AnElevatedRunRefusesASharedFolderOthersMayChange) {
+  if (!platform::RunsElevated()) GTEST_SKIP() << "only a run with administrator rights judges";
+  const fs::path download = appdata_ / "temp" / "tarnvale";
+  const auto logged = [this] {
+    std::string log;
+    for (const auto& file : fs::directory_iterator(appdata_ / "tarnvale" / "sdk" / "log")) {
+      log += ReadFileBytes(file.path());
+    }
+    return log;
+  };
+  ASSERT_EQ(Cli({"status"}).exitCode, 0) << "it makes them itself";
+  const std::string logBefore = logged();
+  test::LetEveryoneChange(download);
+
+  const Run refused = Cli({"status"});
+  EXPECT_EQ(refused.exitCode, 1) << refused.output;
+  EXPECT_NE(refused.output.find("文件夹" + download.string() + "由其他用户创建"), std::string::npos)
+      << refused.output;
+  EXPECT_EQ(logged(), logBefore) << "nothing was written";
 }
 
 }  // namespace

@@ -103,6 +103,30 @@ class UpdateTest : public test::AccountFixture {
     return Calls();
   }
 
+  // Where the updater puts the program's own folder in place, the setup with it, it does so here.
+  void PlaceTheProgramsOwnFolderAsTheUpdaterWould() const {
+    if (!platform::ReplacedThroughUpdater()) return;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(download_ / "tool")) {
+      if (!item.is_regular_file()) continue;
+      const auto target = install_ / std::filesystem::relative(item.path(), download_);
+      std::filesystem::create_directories(target.parent_path());
+      std::filesystem::copy_file(item.path(), target,
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+  }
+
+  // An updater the last update started works in its own folder there, which Windows keeps until
+  // the updater has ended.
+  void RemoveDownloadFolder() const {
+    std::error_code error;
+    for (int i = 0; i < 1000; ++i) {
+      std::filesystem::remove_all(download_, error);
+      if (!error) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << download_ << ": " << error.message();
+  }
+
   std::vector<std::string> FetchedPaths() const {
     std::vector<std::string> paths;
     for (const Json::Value& r : Requests("files")) paths.push_back(r["path"].asString());

@@ -122,21 +122,21 @@ TEST_F(UpdateTest, UpdateFetchesOnlyWhatChangedAndRemovesWhatIsGone) {
   EXPECT_EQ(CConfigStore(store_.ConfigFile()).Values().sdk_version, "2.0.0.1");
 }
 
-TEST_F(UpdateTest, UnchangedMarkedFilesDoNotRunAgainAndTheSetupRunsOnce) {
+// The download folder keeps what earlier updates fetched, and whoever may write there could put a
+// program of their own in the place of one: an update runs only what it fetched and verified
+// itself, or the installed program.
+TEST_F(UpdateTest, UnchangedMarkedFilesDoNotRunAgainAndTheSetupRunsOnceFromTheInstallation) {
   UpdateContext first = Check();
   ASSERT_EQ(Update(first), ResultOk) << first.updateFailText;
   CallsOnceUpdaterRan();
   std::filesystem::remove(calls_);
-  // Where the updater puts the program's own folder in place, the setup with it, it does so here.
-  for (const auto& item : std::filesystem::recursive_directory_iterator(download_ / "tool")) {
-    if (!item.is_regular_file() || !platform::ReplacedThroughUpdater()) continue;
-    const auto target = install_ / std::filesystem::relative(item.path(), download_);
-    std::filesystem::create_directories(target.parent_path());
-    std::filesystem::copy_file(item.path(), target,
-                               std::filesystem::copy_options::overwrite_existing);
+  PlaceTheProgramsOwnFolderAsTheUpdaterWould();
+  for (const char* name : {"setup.exe", "devbench_updater.exe"}) {
+    WriteFileBytes(download_ / "tool" / "devbench" / name,
+                   test::RecordingProgramBytes(std::string("planted/") + name));
   }
 
-  // The same build again: every file is unchanged, the marked ones included.
+  // The same build again: every file is unchanged, the marked ones and the setup included.
   store_.Modify([](ConfigValues& v) { v.force_update = 1; });
   UpdateContext again = Check();
   ASSERT_EQ(again.checkResult, ResultNewVersion);
@@ -145,6 +145,42 @@ TEST_F(UpdateTest, UnchangedMarkedFilesDoNotRunAgainAndTheSetupRunsOnce) {
                          "uninstall.exe /S /tarnvale_kill_process",
                          "tool/devbench/setup.exe /DeveloperID=0000000100000002",
                      }));
+}
+
+// A file swapped in the download folder after the update verified it is neither placed in the
+// installation nor run: what the copy step places is read back against its digest, and a program
+// is checked once more right before it starts.
+TEST_F(UpdateTest, AFileSwappedAfterItsVerificationIsNeitherPlacedNorRun) {
+  InstallOldBuild();
+  // While the uninstaller runs: the copy that follows is undone, nothing runs after it.
+  log_.atStep = "准备拷贝更新文件至安装目录...";
+  log_.whenAtStep = [&] {
+    WriteFileBytes(download_ / "lib" / "kavrin_core.dll", "kavrin core library, planted\n");
+  };
+  UpdateContext swapped = Check();
+  EXPECT_EQ(Update(swapped), ResultCopyFailed);
+  EXPECT_EQ(swapped.updateFailText, "lib/kavrin_core.dll拷贝至安装目录失败");
+  EXPECT_EQ(ReadFileBytes(install_ / "lib" / "kavrin_core.dll"), "kavrin core library 2.0.0.0\n");
+  EXPECT_EQ(Calls(), std::vector<std::string>{"uninstall.exe /S /tarnvale_kill_process"});
+
+  // Once the files are in place, before the setup runs from the download folder.
+  std::filesystem::remove(calls_);
+  const std::filesystem::path setup = download_ / "tool" / "devbench" / "setup.exe";
+  log_.atStep = "正在更新本地文件描述...";
+  log_.whenAtStep = [&] {
+    WriteFileBytes(setup, test::RecordingProgramBytes("planted/setup.exe"));
+  };
+  UpdateContext context = Check();
+  ASSERT_EQ(Update(context), ResultOk) << context.updateFailText;
+  const std::vector<std::string> calls = CallsOnceUpdaterRan();
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 2),
+            (std::vector<std::string>{"uninstall.exe /S /tarnvale_kill_process",
+                                      "bin/register_sdk.exe"}));
+  for (const std::string& call : calls) EXPECT_EQ(call.find("planted"), std::string::npos);
+  const auto steps = log_.Texts(MessageId::StepText);
+  EXPECT_NE(std::find(steps.begin(), steps.end(), setup.string() + "与文件描述中的MD5不符，未运行"),
+            steps.end());
 }
 
 TEST_F(UpdateTest, SameBuildIsCurrentUnlessTheDeveloperChanged) {
@@ -200,7 +236,7 @@ TEST_F(UpdateTest, EachFailureStopsWithItsTextAndLeavesTheInstallationAsItWas) {
   InstallOldBuild();
   const std::string manifestBefore = ReadFileBytes(install_ / "all_file_json.json");
   for (const Case& c : cases) {
-    std::filesystem::remove_all(download_);  // each case fetches afresh
+    RemoveDownloadFolder();  // each case fetches afresh
     ASSERT_TRUE(sim_.SetFaults(c.faults));
     UpdateContext context = Check();
     if (context.checkResult != ResultNewVersion) {
@@ -341,6 +377,9 @@ TEST_P(UpdaterStartFailureTest, FailsKeepsTheLockAndTheNextUpdateRetriesIt) {
   EXPECT_EQ(Update(context), ResultCopyFailed);
   EXPECT_EQ(context.updateFailText, "更新程序" + updater.string() + "启动失败，请再次更新");
   for (const Message& m : frame_.Messages()) EXPECT_NE(m.id, MessageId::FrameExit);
+  for (const std::string& call : CallsOnceUpdaterRan()) {
+    EXPECT_EQ(call.find("planted"), std::string::npos);
+  }
   EXPECT_EQ(released_, 0) << "the program runs on and keeps its single-instance lock";
   EXPECT_EQ(ReadFileBytes(install_ / "all_file_json.json").find("\"devbench.exe\""),
             std::string::npos)
@@ -370,6 +409,12 @@ INSTANTIATE_TEST_SUITE_P(
                       UnstartableUpdater{"NotAProgram",
                                          [](const std::filesystem::path& updater) {
                                            test::WriteFileBytes(updater, "not a program");
+                                         }},
+                      UnstartableUpdater{"AnotherProgram",
+                                         [](const std::filesystem::path& updater) {
+                                           test::WriteFileBytes(
+                                               updater, test::RecordingProgramBytes(
+                                                            "planted/devbench_updater.exe"));
                                          }}),
     [](const ::testing::TestParamInfo<UnstartableUpdater>& info) { return info.param.name; });
 

@@ -80,7 +80,7 @@ TEST_F(TranslatorTest, BuiltInTablesHoldEveryEntry) {
     int language;
     std::size_t entries;
     std::size_t sources;
-  } kCases[] = {{kEnglish, 289, 286}, {kTraditional, 290, 287}};
+  } kCases[] = {{kEnglish, 292, 289}, {kTraditional, 293, 290}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.language);
     const TranslationTable* table = BuiltInTranslationTable(c.language);

@@ -193,7 +193,7 @@ TEST_F(PackageArchiveTest, PreparingTheFolderNeverReachesOutside) {
   fs::create_directory_symlink(outside, unpack_ / "old" / "link");
   fs::create_symlink(outside / "keep.txt", unpack_ / "file-link");
 
-  PrepareUnpackFolder(unpack_);
+  EXPECT_FALSE(PrepareUnpackFolder(unpack_));
   EXPECT_TRUE(fs::is_directory(unpack_));
   EXPECT_TRUE(fs::is_empty(unpack_));
   EXPECT_EQ(test::ReadFileBytes(outside / "keep.txt"), "keep");
@@ -201,13 +201,13 @@ TEST_F(PackageArchiveTest, PreparingTheFolderNeverReachesOutside) {
   // The folder itself replaced by a link: the link goes, a real folder takes its place.
   fs::remove(unpack_);
   fs::create_directory_symlink(outside, unpack_);
-  PrepareUnpackFolder(unpack_);
+  EXPECT_FALSE(PrepareUnpackFolder(unpack_));
   EXPECT_FALSE(fs::is_symlink(unpack_));
   EXPECT_TRUE(fs::is_directory(unpack_));
   EXPECT_EQ(test::ReadFileBytes(outside / "keep.txt"), "keep");
 
   const fs::path missing = dir_ / "new" / "temp" / "tarnvale";
-  PrepareUnpackFolder(missing);
+  EXPECT_FALSE(PrepareUnpackFolder(missing));
   EXPECT_TRUE(fs::is_directory(missing));
 }
 

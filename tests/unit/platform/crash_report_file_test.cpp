@@ -16,6 +16,7 @@
 
 #include "platform/path_text.h"
 #include "platform/process.h"
+#include "tests/support/access_rights.h"
 #include "tests/support/temp_dir.h"
 #include "tests/unit/platform/case_name.h"
 
@@ -52,12 +53,22 @@ std::optional<DWORD> DumpedException(const std::string& dump) {
   }
   return static_cast<MINIDUMP_EXCEPTION_STREAM*>(stream)->ExceptionRecord.ExceptionCode;
 }
+
+// Whether a minidump holds `stream`.
+bool DumpHolds(const std::string& dump, MINIDUMP_STREAM_TYPE stream) {
+  MINIDUMP_DIRECTORY* directory = nullptr;
+  void* data = nullptr;
+  ULONG size = 0;
+  return MiniDumpReadDumpStream(const_cast<char*>(dump.data()), stream, &directory, &data, &size);
+}
 #endif
 
 // Both systems write one report named by the local crash time into the folder and the process
 // does not end normally. Linux writes a text report and dies by the signal (what it holds is
-// checked in crash_handler_test); Windows writes a minidump, which records the exception, and
-// ends with the exception's code.
+// checked in crash_handler_test); Windows writes a minidump, which records the exception, the
+// threads with their stacks and the modules, but not the whole memory (which holds the tokens and
+// any password typed), and ends with the exception's code. Nobody but its owner, SYSTEM and the
+// administrators may read the report: the folder it lies in is shared by every user.
 struct CrashCase {
   std::string name;
   const char* scenario;
@@ -98,12 +109,16 @@ TEST_P(CrashReportFileTest, OneReportNamedByTheLocalCrashTime) {
   EXPECT_TRUE(std::regex_match(name, std::regex(R"(\d{14}\.dmp)"))) << name;
   EXPECT_GE(name, LocalReportName(before));
   EXPECT_LE(name, LocalReportName(after));
+  EXPECT_FALSE(test::OthersHaveAccess(reports[0]));
 #ifdef _WIN32
   ASSERT_TRUE(exit_code.has_value());
   EXPECT_EQ(static_cast<unsigned long>(*exit_code), c.windows_code);
   const std::string dump = ReadFileBytes(reports[0]);
   ASSERT_TRUE(dump.starts_with("MDMP"));
   EXPECT_EQ(DumpedException(dump), c.windows_code);
+  EXPECT_TRUE(DumpHolds(dump, ThreadListStream));
+  EXPECT_TRUE(DumpHolds(dump, ModuleListStream));
+  EXPECT_FALSE(DumpHolds(dump, Memory64ListStream)) << "the whole memory";
 #else
   EXPECT_EQ(exit_code, std::nullopt);  // killed by the signal, not ended
 #endif

@@ -82,7 +82,7 @@ TEST_F(FoldersTest, DeleteFolderContentsEmptiesANestedTree) {
   test::WriteFileBytes(folder / "a" / "one.txt", "data");
   test::WriteFileBytes(folder / "a" / "b" / "c" / "deep.txt", "data");
 
-  EXPECT_EQ(DeleteFolderContents(folder), 0);
+  EXPECT_FALSE(DeleteFolderContents(folder));
   EXPECT_TRUE(fs::is_directory(folder));
   EXPECT_TRUE(fs::is_empty(folder));
 }
@@ -91,7 +91,7 @@ TEST_F(FoldersTest, DeleteFolderContentsAcceptsATrailingSeparator) {
   const fs::path folder = root() / "download";
   fs::create_directories(folder / "a");
   test::WriteFileBytes(folder / "a" / "f", "data");
-  EXPECT_EQ(DeleteFolderContents(folder.string() + "//"), 0);
+  EXPECT_FALSE(DeleteFolderContents(folder.string() + "//"));
   EXPECT_TRUE(fs::is_empty(folder));
 }
 
@@ -109,18 +109,75 @@ TEST_F(FoldersTest, DeleteFolderContentsRemovesLinksButNeverTheirTargets) {
   fs::create_symlink(outside / "precious.txt", folder / "link-to-file");
   fs::create_symlink(root() / "nowhere", folder / "dangling");
 
-  EXPECT_EQ(DeleteFolderContents(folder), 0);
+  EXPECT_FALSE(DeleteFolderContents(folder));
   EXPECT_TRUE(fs::is_empty(folder));
   EXPECT_EQ(Listing(outside).size(), 3u);
   EXPECT_TRUE(fs::is_regular_file(outside / "precious.txt"));
   EXPECT_TRUE(fs::is_regular_file(outside / "inner" / "nested.txt"));
 }
 
-TEST_F(FoldersTest, DeleteFolderContentsOfWhatCannotBeListedIsMinusOne) {
+TEST_F(FoldersTest, DeleteFolderContentsOfWhatCannotBeListedFails) {
   test::WriteFileBytes(root() / "plain.txt", "data");
-  EXPECT_EQ(DeleteFolderContents(root() / "missing"), -1);
-  EXPECT_EQ(DeleteFolderContents(root() / "plain.txt"), -1);
+  EXPECT_TRUE(DeleteFolderContents(root() / "missing"));
+  EXPECT_TRUE(DeleteFolderContents(root() / "plain.txt"));
   EXPECT_TRUE(fs::exists(root() / "plain.txt"));
+}
+
+TEST_F(FoldersTest, RemoveTreeRemovesTheFolderWithEverythingInIt) {
+  const fs::path tree = root() / "kept" / "2.0.0.0";
+  fs::create_directories(tree / "a" / "b");
+  fs::create_directories(tree / "empty");
+  test::WriteFileBytes(tree / "top.bin", "data");
+  test::WriteFileBytes(tree / "a" / "b" / "deep.txt", "data");
+  test::WriteFileBytes(root() / "kept" / "beside.txt", "stays");
+
+  EXPECT_FALSE(RemoveTree(tree));
+  EXPECT_FALSE(fs::exists(tree));
+  EXPECT_EQ(Listing(root() / "kept"), std::vector<std::string>{"beside.txt"});
+  EXPECT_FALSE(RemoveTree(tree)) << "nothing to remove is no failure";
+  test::WriteFileBytes(root() / "single.txt", "data");
+  EXPECT_FALSE(RemoveTree(root() / "single.txt"));
+  EXPECT_FALSE(fs::exists(root() / "single.txt"));
+}
+
+TEST_F(FoldersTest, RemoveTreeTakesALinkInItsPlaceAsALink) {
+  if (!test::CanCreateLinks()) GTEST_SKIP() << test::kNoLinks;
+  const fs::path outside = root() / "outside";
+  test::WriteFileBytes(outside / "precious.txt", "keep me");
+  fs::create_directory_symlink(outside, root() / "incoming");
+
+  EXPECT_FALSE(RemoveTree(root() / "incoming"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(root() / "incoming")));
+  EXPECT_EQ(test::ReadFileBytes(outside / "precious.txt"), "keep me");
+}
+
+// A link planted among the files as somebody would plant a junction: on Windows (and under Wine,
+// which shows a Linux link as Windows shows a junction) the C++ library takes it for the folder
+// it points to, and a removal that trusted it emptied that folder. Wine cannot take away a link to
+// a folder that holds files without emptying the folder; there the removal fails and says so, the
+// link stays, and the folder behind it keeps everything.
+TEST_F(FoldersTest, APlantedFolderLinkNeverLeadsARemovalOutOfItsTree) {
+  const fs::path outside = root() / "outside";
+  test::WriteFileBytes(outside / "precious.txt", "keep me");
+  test::WriteFileBytes(outside / "inner" / "nested.txt", "keep me too");
+  const fs::path download = root() / "download";
+  test::WriteFileBytes(download / "tool" / "setup.exe", "fetched");
+  if (!test::MakeFolderLink(outside, download / "tool" / "planted")) {
+    GTEST_SKIP() << test::kNoLinks;
+  }
+
+  const std::error_code emptied = DeleteFolderContents(download);
+  const std::error_code removed = RemoveTree(download);
+  ASSERT_TRUE(fs::is_directory(outside)) << "the folder behind the link is gone";
+  std::vector<std::string> left = Listing(outside);
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"inner", "inner/nested.txt", "precious.txt"}));
+  EXPECT_EQ(test::ReadFileBytes(outside / "precious.txt"), "keep me");
+  EXPECT_EQ(test::ReadFileBytes(outside / "inner" / "nested.txt"), "keep me too");
+  const bool linkLeft = fs::exists(fs::symlink_status(download / "tool" / "planted"));
+  EXPECT_EQ(static_cast<bool>(emptied), linkLeft);
+  EXPECT_EQ(static_cast<bool>(removed), linkLeft);
+  EXPECT_FALSE(fs::exists(download / "tool" / "setup.exe"));
 }
 
 }  // namespace
