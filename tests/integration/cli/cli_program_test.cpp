@@ -138,10 +138,11 @@ class CliProgramTest : public ::testing::Test {
     for (const Json::Value& line : sim_.Log()) count += line["route"].asString() == "files";
     return count;
   }
-  // Waits until the simulator has been asked for a file (an update is downloading).
-  bool DownloadStarted() const {
+  // Waits until the simulator has been asked for one more file than `before` (an update is
+  // downloading).
+  bool DownloadStarted(std::size_t before = 0) const {
     for (int i = 0; i < 600; ++i) {
-      if (FetchedFiles() > 0) return true;
+      if (FetchedFiles() > before) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
@@ -305,8 +306,10 @@ TEST_F(CliProgramTest, BesideARunningUpdateOthersAreRefusedOrOnlyRead) {
   // and the test checks that it really was still running when each of them ended.
   ASSERT_TRUE(
       sim_.SetFaults(R"({"faults":[{"route":"files","fault":"stall","ms":30000,"times":1}]})"));
+  // The files of the setup above are in the simulator's log already.
+  const std::size_t fetched = FetchedFiles();
   const auto first = Start({"update"}, dir_ / "first.txt");
-  ASSERT_TRUE(DownloadStarted());
+  ASSERT_TRUE(DownloadStarted(fetched));
 
   constexpr int kChanges = -1;  // refused, with the text below
   const struct {
