@@ -1,12 +1,16 @@
 #include "offline/import_install.h"
 
+#include <unordered_set>
+
 #include "core/log.h"
 #include "core/translator.h"
 #include "platform/atomic_file.h"
+#include "platform/path_equality.h"
 #include "update/copy_journal.h"
 #include "update/install.h"
 #include "update/kept_build.h"
 #include "update/manifest.h"
+#include "update/manifest_files.h"
 #include "update/sdk_program.h"
 #include "util/ascii_case.h"
 #include "util/folders.h"
@@ -20,6 +24,33 @@ bool IsRuntimeInstaller(const std::string& name) {
   return EqualsIgnoringCase(name, "vq_installer.exe");
 }
 
+// The files the installation's manifest lists and the package's build no longer has. An import
+// removes them as an update does, into the kept build, so the installation is the package's build
+// and nothing else, and a rollback brings them back. Without a manifest there, or with one that
+// cannot be read, nothing is removed: the import is also how a damaged installation is mended
+// without network, and the files no manifest names are not the SDK's to remove.
+std::vector<FileEntry> DroppedFiles(const UpdateContext& context,
+                                    const std::filesystem::path& installFolder) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(installFolder / kManifestFileName, ec)) return {};
+  std::vector<FileEntry> installed;
+  std::string failText;
+  if (ReadInstalledEntries(installFolder, installed, failText) != ResultOk ||
+      ComposeEntryPaths(installed, installFolder, {}) != nullptr) {
+    WriteLog("本地的文件组织无法读取，不删除新版本不再包含的文件");
+    return {};
+  }
+  std::unordered_set<std::string> packaged;
+  for (const FileEntry& entry : context.files) packaged.insert(platform::PathKey(entry.installPath));
+  std::vector<FileEntry> dropped;
+  for (FileEntry& entry : installed) {
+    if (packaged.insert(platform::PathKey(entry.installPath)).second) {
+      dropped.push_back(std::move(entry));
+    }
+  }
+  return dropped;
+}
+
 }  // namespace
 
 ResultCode CopyPackageFiles(const UpdateEnvironment& env, OfflineImportTask& task) {
@@ -31,11 +62,19 @@ ResultCode CopyPackageFiles(const UpdateEnvironment& env, OfflineImportTask& tas
     // The running program is replaced by the updater once everything else is in place.
     if (!entry.isSelf) placed.push_back(&entry);
   }
-  if (ResultCode r = BeginKeepingCopy(env, context, installFolder, placed, {}); r != ResultOk) {
+  const std::vector<FileEntry> dropped = DroppedFiles(context, installFolder);
+  std::vector<const FileEntry*> removed;
+  for (const FileEntry& entry : dropped) removed.push_back(&entry);
+  if (ResultCode r = BeginKeepingCopy(env, context, installFolder, placed, removed);
+      r != ResultOk) {
     return r;
   }
   std::vector<std::filesystem::path> copied;
-  ProgressCount count{0, placed.size(), 0, 0};
+  ProgressCount count{0, placed.size() + removed.size(), 0, 0};
+  for (const FileEntry* entry : removed) {
+    RemoveDroppedFile(env, context, installFolder, *entry, count);
+    ++count.filesDone;
+  }
   for (const FileEntry* entry : placed) {
     SendStepText(env, context,
                  FormatText(Tr("正在拷贝文件%s/%s至安装目录..."), {entry->path, entry->name}),

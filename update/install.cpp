@@ -97,6 +97,18 @@ std::error_code ReplaceInstalledFile(const std::filesystem::path& source,
   return error;
 }
 
+void RemoveDroppedFile(const UpdateEnvironment& env, UpdateContext& context,
+                       const std::filesystem::path& installFolder, const FileEntry& entry,
+                       const ProgressCount& count) {
+  // Named as the copy lines name theirs, relative to the installation folder.
+  SendStepText(env, context, FormatText(Tr("正在删除文件%s..."), {entry.path + "/" + entry.name}),
+               count);
+  // A file that cannot be kept is left in place: the kept build must not miss it.
+  if (const std::error_code error = RemoveKeepingOld(context, installFolder, entry.installPath)) {
+    WriteLog(entry.installPath.string() + "删除失败", error);
+  }
+}
+
 ResultCode FlushInstalledFiles(UpdateContext& context,
                                const std::vector<std::filesystem::path>& copied) {
   const std::error_code error = platform::FlushFiles(copied);
@@ -148,14 +160,7 @@ ResultCode CopyIntoInstallation(const UpdateEnvironment& env, UpdateContext& con
     const ProgressCount before = count;
     ++count.filesDone;
     if (entry.state == FileState::LocalOnly) {
-      // Named as the copy lines name theirs, relative to the installation folder.
-      SendStepText(env, context,
-                   FormatText(Tr("正在删除文件%s..."), {entry.path + "/" + entry.name}), before);
-      // A file that cannot be kept is left in place: the kept build must not miss it.
-      if (const std::error_code error =
-              RemoveKeepingOld(context, installFolder, entry.installPath)) {
-        WriteLog(entry.installPath.string() + "删除失败", error);
-      }
+      RemoveDroppedFile(env, context, installFolder, entry, before);
       continue;
     }
     if (ResultCode r = InstallEntry(env, context, installFolder, entry, before, copied);

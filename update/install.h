@@ -24,6 +24,12 @@ std::error_code ReplaceInstalledFile(const std::filesystem::path& source,
 // what it left there.
 std::filesystem::path StagedInstallPath(const std::filesystem::path& target);
 
+// Removes an installed file the new build no longer has, keeping it with the replaced files so a
+// rollback brings it back; one that cannot be kept stays, with a log line.
+void RemoveDroppedFile(const UpdateEnvironment& env, UpdateContext& context,
+                       const std::filesystem::path& installFolder, const FileEntry& entry,
+                       const ProgressCount& count);
+
 // Writes the copied files through to the disk before the manifest that names them is saved; the
 // failure text in the context when that failed.
 ResultCode FlushInstalledFiles(UpdateContext& context,

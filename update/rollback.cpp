@@ -4,12 +4,15 @@
 #include <iterator>
 #include <optional>
 
+#include "account/json_text.h"
 #include "core/translator.h"
+#include "platform/self_replacement.h"
 #include "update/copy_journal.h"
 #include "update/difference.h"
 #include "update/install.h"
 #include "update/kept_build.h"
 #include "update/manifest.h"
+#include "update/own_folder_entries.h"
 #include "update/update_lock.h"
 #include "util/ascii_case.h"
 #include "util/md5.h"
@@ -42,9 +45,38 @@ ResultCode TakeKeptBuild(const UpdateEnvironment& env, UpdateContext& context,
   return ResultOk;
 }
 
+// This program's own folder is replaced only by the updater, once the program has ended, and a
+// rollback hands nothing over: its files stay as they are (the program that runs the rollback is
+// one of them). The manifest the rollback stores lists them as they are, so that verify finds
+// nothing changed and going forward again copies nothing for them.
+ResultCode KeepOwnFolderAsInstalled(const UpdateEnvironment& env, UpdateContext& context) {
+  if (!platform::ReplacedThroughUpdater()) return ResultOk;
+  std::string installPath;
+  env.store.GetInstallPath(installPath);
+  std::ifstream in(InstallFolderPath(installPath) / kManifestFileName, std::ios::binary);
+  const std::string installedText{std::istreambuf_iterator<char>(in),
+                                  std::istreambuf_iterator<char>()};
+  Json::Value installed;
+  Json::Value kept;
+  if (!in || !ParseJson(installedText, installed) || !ParseJson(context.dataJson, kept) ||
+      !installed.isObject() || !kept.isObject()) {
+    context.updateFailText = Tr("本地的文件组织解析失败");
+    return ResultManifestUnreadable;
+  }
+  const Json::Value asKept = kept;
+  try {
+    TakeOwnFolderEntriesFromDisk(InstallFolderPath(installPath), installed, kept);
+  } catch (const std::exception&) {
+    context.updateFailText = Tr("本地的文件组织解析失败");
+    return ResultManifestUnreadable;
+  }
+  if (kept != asKept) context.dataJson = StyledJson(kept);
+  return ResultOk;
+}
+
 // Every file the rollback copies must be in the kept build with its manifest's digest. A file
-// the kept build does not hold because it never left the installation (an import leaves the files
-// its package lacks) is in place already and needs no copy.
+// the kept build does not hold because it never left the installation (imports by earlier versions
+// of this program left the files their package lacked) is in place already and needs no copy.
 ResultCode VerifyKeptFiles(UpdateContext& context) {
   std::string damaged;
   for (FileEntry& entry : context.files) {
@@ -69,6 +101,7 @@ ResultCode RunSteps(const UpdateEnvironment& env, UpdateContext& context) {
   std::optional<KeptBuild> kept;
   if (ResultCode r = TakeKeptBuild(env, context, kept); r != ResultOk) return r;
   if (ResultCode r = ReadLocalManifest(env, context); r != ResultOk) return r;
+  if (ResultCode r = KeepOwnFolderAsInstalled(env, context); r != ResultOk) return r;
   if (ResultCode r = ReadCloudManifest(env, context); r != ResultOk) return r;
   CompareManifests(env, context);
   if (ResultCode r = VerifyKeptFiles(context); r != ResultOk) return r;

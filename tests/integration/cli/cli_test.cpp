@@ -351,6 +351,30 @@ TEST_F(CliTest, OfflineDownloadThenImport) {
   EXPECT_EQ(Cli("offline-import " + (dir_ / "missing.zip").string() + " --yes").exitCode, 2);
 }
 
+// 2.0.0.1 no longer has lib/legacy_shim.dll: imported over 2.0.0.0, the installation is 2.0.0.1
+// and nothing else, and going back brings the file back.
+TEST_F(CliTest, AnImportRemovesWhatTheNewBuildDroppedAndRollbackBringsItBack) {
+  ASSERT_EQ(Login().exitCode, 0);
+  const auto package = dir_ / "package.zip";
+  ASSERT_EQ(Cli("offline-download " + package.string()).exitCode, 0);
+  ASSERT_TRUE(sim_.SetSettings(R"({"offer_version":"2.0.0.0"})"));
+  ASSERT_EQ(Cli("update --sdk-version 2.0.0.0").exitCode, 0);
+  const auto shim = dir_ / "install" / "lib" / "legacy_shim.dll";
+  ASSERT_TRUE(std::filesystem::exists(shim));
+
+  const CliRun import = Cli("offline-import " + package.string() + " --yes");
+  ASSERT_EQ(import.exitCode, 0) << import.output;
+  EXPECT_FALSE(std::filesystem::exists(shim));
+  const CliRun verify = Cli("verify");
+  EXPECT_EQ(verify.exitCode, 0) << verify.output;
+  EXPECT_NE(Cli("status").output.find("保留的上一版本：2.0.0.0"), std::string::npos);
+
+  const CliRun back = Cli("rollback --yes");
+  ASSERT_EQ(back.exitCode, 0) << back.output;
+  EXPECT_TRUE(std::filesystem::exists(shim));
+  EXPECT_EQ(Cli("verify").exitCode, 0);
+}
+
 TEST_F(CliTest, AFailedOfflineDownloadSaysWhy) {
   ASSERT_EQ(Login().exitCode, 0);
   struct Case {

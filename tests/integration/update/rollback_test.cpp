@@ -9,6 +9,7 @@
 #include "update/copy_journal.h"
 #include "update/kept_build.h"
 #include "update/rollback.h"
+#include "update/verify_installation.h"
 
 namespace devbench {
 namespace {
@@ -92,6 +93,30 @@ TEST_F(RollbackTest, BackAndForwardAgainLeaveIdenticalTreesAndConfiguration) {
   EXPECT_EQ(saved.sdk_version, "2.0.0.1");
   EXPECT_EQ(saved.force_update, 0);
   EXPECT_EQ(FindConfiguredKeptBuild(store_)->record.sdkVersion, "2.0.0.0");
+}
+
+// The program's own folder is replaced by the updater alone, after the program has ended; a
+// rollback leaves it at the newer build and stores a manifest that says so, both ways.
+TEST_F(RollbackTest, TheProgramsOwnFolderStaysAndTheStoredManifestDescribesIt) {
+  if (!platform::ReplacedThroughUpdater())
+    GTEST_SKIP() << "only the Windows program replaces itself";
+  InstallOldBuild();
+  PlaceTheProgramsOwnFolderAsTheUpdaterWould();
+  UpdateContext update = Check();
+  ASSERT_EQ(Update(update), ResultOk) << update.updateFailText;
+  CallsOnceUpdaterRan();
+  PlaceTheProgramsOwnFolderAsTheUpdaterWould();
+  const Tree own = ReadTree(install_ / "tool");
+
+  for (const char* to : {"2.0.0.0", "2.0.0.1"}) {
+    UpdateContext rollback;
+    ASSERT_EQ(Rollback(rollback), ResultOk) << to << ": " << rollback.updateFailText;
+    EXPECT_EQ(CConfigStore(store_.ConfigFile()).Values().sdk_version, to);
+    EXPECT_EQ(ReadTree(install_ / "tool"), own) << to;
+    const VerifyOutcome verified = VerifyInstallation(install_, {});
+    EXPECT_EQ(verified.result, ResultOk) << to << ": " << verified.failText;
+    EXPECT_EQ(verified.damage, 0u) << to;
+  }
 }
 
 TEST_F(RollbackTest, ADamagedKeptBuildIsRefusedWithItsFilesAndNothingChanges) {

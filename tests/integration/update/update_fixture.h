@@ -110,8 +110,9 @@ class UpdateTest : public test::AccountFixture {
       if (!item.is_regular_file()) continue;
       const auto target = install_ / std::filesystem::relative(item.path(), download_);
       std::filesystem::create_directories(target.parent_path());
-      std::filesystem::copy_file(item.path(), target,
-                                 std::filesystem::copy_options::overwrite_existing);
+      // Removed first: mingw's copy_file refuses to overwrite ("File exists").
+      std::filesystem::remove(target);
+      std::filesystem::copy_file(item.path(), target);
     }
   }
 
