@@ -7,10 +7,10 @@ namespace devbench {
 
 // What later starts of the program and the SDK's own programs reach the running instance by. On
 // Linux a local socket at platform::FrameSocketPath, taking one text line per connection and
-// closing the connection once it has handled it: "activate", "start-runtime-updater"; other lines
+// closing the connection before it acts on it: "activate", "start-runtime-updater"; other lines
 // are ignored. On Windows the hidden frame window of platform/frame_window.h, whose requests wait
-// for the event loop, so a sender never waits for the window they open. Both run the requests on
-// the GUI thread.
+// for the event loop. Either way a sender never waits for the window it opens. Both run the
+// requests on the GUI thread.
 class InstanceListener {
  public:
   InstanceListener(std::function<void()> activate, std::function<void()> startRuntimeUpdater);

@@ -26,9 +26,11 @@ struct InstanceListener::Impl {
     QObject::connect(connection, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
     QObject::connect(connection, &QLocalSocket::readyRead, &server, [this, connection] {
       if (connection->canReadLine()) {
-        HandleLine(connection->readLine(kMaxLineBytes).trimmed());
-        // Closing tells the sender that its line was handled.
+        const QByteArray line = connection->readLine(kMaxLineBytes).trimmed();
+        // Closing tells the sender that its line was taken, so a second start ends at once and
+        // never waits while the window is made and shown.
         connection->disconnectFromServer();
+        HandleLine(line);
       } else if (connection->bytesAvailable() > kMaxLineBytes) {
         connection->abort();
       }

@@ -32,8 +32,8 @@ void ReleaseSingleInstanceLock();
 bool HoldsSingleInstanceLock();
 
 // Hands `line` (without its line break) to the running instance listening on `socketPath` and
-// waits, at most `timeout`, until it closes the connection, which it does once it has handled
-// the line. False when nobody listens there or the line could not be sent. On Windows the lines
+// waits, at most `timeout`, until it closes the connection, which it does once it has taken the
+// line, before acting on it. False when nobody listens there or the line could not be sent. On Windows the lines
 // are the frame window's messages: "activate" is WM_COPYDATA with dwData 1,
 // "start-runtime-updater" message 0x0408; others are not sent.
 bool SendToRunningInstance(const std::filesystem::path& socketPath, std::string_view line,
