@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# summary: devbench -hide from launch to the tray icon shown, a second start's hand-over, and memory
+# summary: devbench -hide from launch to the tray icon shown, a second start's hand-over, memory, loading alone
 # Run through scripts/bench, which sets BUILD_DIR to a Release build. Each run gets a fresh X server
 # (Xvfb) with trayer as tray host and fresh runtime and data folders, as a first start at log-in
 # would. Start time: CLOCK_MONOTONIC taken right before exec of devbench, against the CLOCK_MONOTONIC
 # devbench writes to DEVBENCH_READY_FILE when its event loop starts with the tray icon shown and
 # the single-instance listener up. Hand-over: a second devbench started while the first runs, from
 # its launch to its end, once it has asked the first to show its window. Memory: VmRSS from
-# /proc/<pid>/status once it has settled.
+# /proc/<pid>/status once it has settled. Reference, in the same run: `devbench --version` from
+# launch to its end, which is exec and library loading and nothing else, the floor of every start.
 set -euo pipefail
 : "${BUILD_DIR:?set BUILD_DIR to a Release build directory}"
 exe="$BUILD_DIR/bin/devbench"
@@ -14,8 +15,8 @@ exe="$BUILD_DIR/bin/devbench"
 
 runs=7
 settle_s=1
-target_ms=500
-target_handover_ms=150
+target_ms=40
+target_handover_ms=25
 target_mb=60
 work=$(mktemp -d)
 pids=()
@@ -61,6 +62,7 @@ wait_for_file() {
 
 start_list=()
 handover_list=()
+load_list=()
 rss_list=()
 for ((run = 1; run <= runs; run++)); do
   dir=$work/run$run
@@ -69,6 +71,7 @@ for ((run = 1; run <= runs; run++)); do
     python3 -c "$launch" "$exe" -hide >"$dir/launched" 2>"$dir/stderr" &
   pid=$!
   wait_for_file "$dir/ready"
+  load_list+=($(python3 -c "$lifetime" "$exe" --version))
   handover_list+=($(XDG_RUNTIME_DIR=$dir/runtime DEVBENCH_COMMON_APPDATA=$dir/data \
     python3 -c "$lifetime" "$exe"))
   sleep "$settle_s"
@@ -84,6 +87,7 @@ done
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 start_ms=$(median "${start_list[@]}")
 handover_ms=$(median "${handover_list[@]}")
+load_ms=$(median "${load_list[@]}")
 rss_mb=$(median "${rss_list[@]}")
 verdict() { if [ "$1" -le "$2" ]; then echo "met"; else echo "NOT met"; fi; }
 
@@ -96,6 +100,8 @@ echo "  start), Qt and X11 set-up, configuration load and save, hot-key grab, tr
 echo "hand-over: $handover_ms ms [${handover_list[*]}]  (target <= $target_handover_ms ms: $(verdict "$handover_ms" "$target_handover_ms"))"
 echo "  measured by: a second devbench started while the first runs, from launch to its end; it"
 echo "  asks the running one to show its window and ends"
+echo "reference, loading alone: $load_ms ms [${load_list[*]}]"
+echo "  measured by: devbench --version from launch to its end (exec, libraries, one line out)"
 echo "memory: $rss_mb MB resident [${rss_list[*]}]  (target <= $target_mb MB: $(verdict "$rss_mb" "$target_mb"))"
 echo "  measured by: awk '/^VmRSS:/' /proc/<pid>/status, $settle_s s after the ready file appeared"
-echo "startup start_ms=$start_ms handover_ms=$handover_ms handover_ratio=$(awk "BEGIN { printf \"%.2f\", $handover_ms / $start_ms }") rss_mb=$rss_mb"
+echo "startup start_ms=$start_ms handover_ms=$handover_ms load_ms=$load_ms handover_ratio=$(awk "BEGIN { printf \"%.2f\", $handover_ms / $start_ms }") rss_mb=$rss_mb load=$(cut -d' ' -f1 /proc/loadavg)"
