@@ -10,6 +10,7 @@
 #include "platform/file_lock.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
+#include "platform/private_file.h"
 #include "platform/shared_folders.h"
 
 namespace devbench {
@@ -144,11 +145,15 @@ std::error_code CConfigStore::ModifyAndSave(const std::function<void(ConfigValue
   if (file) TakeStoredValues(ValuesIn(*file));
   ApplyChange(change);
   if (file) {
+    const std::string stored = file->Text();
     for (const ConfigKey& key : ConfigKeys()) {
       file->Set(key.section, key.name, ConfigValueText(values_, key));
     }
-    // It holds the developer's tokens: nobody else may read it.
-    error = file->Save(configFile_, platform::FileAccess::kPrivate);
+    // It holds the developer's tokens: nobody else may read it. A file that holds every value
+    // already is only made private, where we may: rewriting it the same would cost two flushes
+    // to the disk, which every start would pay.
+    const bool unchanged = file->Text() == stored && !platform::MakeFilePrivate(configFile_);
+    if (!unchanged) error = file->Save(configFile_, platform::FileAccess::kPrivate);
     if (!error) changed_.reset();
   }
   if (error) WriteLog(configFile_.string() + "保存失败", error);

@@ -410,7 +410,12 @@ TEST_F(CliTest, CtrlCAbandonsTheOfflineDownloadAndKeepsWhatArrived) {
 
 TEST_F(CliTest, AFailedSaveIsReportedWithConfigIniAndTheReason) {
   const auto folder = dir_ / "tarnvale" / "sdk";
-  const std::string ini = ReadFileBytes(folder / "config.ini");
+  // Signed in, so that the sign-out has something to store: a save that changes nothing writes
+  // nothing, and cannot fail for a full disk.
+  std::string ini = ReadFileBytes(folder / "config.ini");
+  const std::size_t token = ini.find("\naccess_token=");
+  ASSERT_NE(token, std::string::npos) << ini;
+  ini.insert(token + std::string("\naccess_token=").size(), "token");
   struct Case {
     const char* words;
     const char* pipe;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <thread>
@@ -103,6 +104,32 @@ TEST_F(ConfigStoreTest, MissingFileIsCreatedAndFirstSaveWritesEveryKeyInOrder) {
       std::string::npos);
   EXPECT_NE(text.find("openToolHotKey=ALT+B"), std::string::npos);
   EXPECT_NE(text.find("connections=12"), std::string::npos);
+}
+
+// Every start saves before it takes the hot key: a file that holds every value already is not
+// written again, only kept private; a change is written.
+TEST_F(ConfigStoreTest, ASaveWithNothingNewLeavesTheFileButKeepsItPrivate) {
+  namespace fs = std::filesystem;
+  CConfigStore store(File());
+  ASSERT_FALSE(store.Save());
+  const std::string text = ReadFileBytes(File());
+  const fs::file_time_type old = fs::last_write_time(File()) - std::chrono::hours(1);
+  fs::last_write_time(File(), old);
+#ifndef _WIN32
+  fs::permissions(File(), fs::perms::group_read | fs::perms::others_read, fs::perm_options::add);
+#endif
+
+  EXPECT_FALSE(store.Save());
+  EXPECT_EQ(fs::last_write_time(File()), old) << "written again";
+  EXPECT_EQ(ReadFileBytes(File()), text);
+#ifndef _WIN32
+  EXPECT_EQ(fs::status(File()).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+#endif
+
+  EXPECT_FALSE(store.ModifyAndSave([](ConfigValues& v) { v.sdk_version = "2.0.0.1"; }));
+  EXPECT_NE(fs::last_write_time(File()), old);
+  EXPECT_NE(ReadFileBytes(File()).find("sdk_version=2.0.0.1"), std::string::npos);
 }
 
 TEST_F(ConfigStoreTest, EmptyServiceAddressFallsBackAndReachesTheFileOnSave) {
