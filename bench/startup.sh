@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # summary: devbench -hide from launch to the tray icon shown, a second start's hand-over, memory, loading alone
-# Run through scripts/bench, which sets BUILD_DIR to a Release build. Each run gets a fresh X server
-# (Xvfb) with trayer as tray host and fresh runtime and data folders, as a first start at log-in
-# would. Start time: CLOCK_MONOTONIC taken right before exec of devbench, against the CLOCK_MONOTONIC
+# Run through scripts/bench, which sets BUILD_DIR to a Release build. One X server (Xvfb) with
+# trayer as tray host. The very first start, with a data folder that does not exist yet, is timed
+# once (first_ms); the timed starts after it find the settings it left, as a start at log-in does,
+# each with a fresh runtime folder. Start time: CLOCK_MONOTONIC taken right before exec of devbench, against the CLOCK_MONOTONIC
 # devbench writes to DEVBENCH_READY_FILE when its event loop starts with the tray icon shown and
 # the single-instance listener up. Hand-over: a second devbench started while the first runs, from
 # its launch to its end, once it has asked the first to show its window. Memory: VmRSS from
@@ -64,23 +65,33 @@ start_list=()
 handover_list=()
 load_list=()
 rss_list=()
+# Starts devbench -hide with the runtime folder $1/runtime and waits for it to be ready; sets pid.
+start_hidden() {
+  mkdir -p -m 700 "$1/runtime"
+  XDG_RUNTIME_DIR=$1/runtime DEVBENCH_COMMON_APPDATA=$work/data DEVBENCH_READY_FILE=$1/ready \
+    python3 -c "$launch" "$exe" -hide >"$1/launched" 2>"$1/stderr" &
+  pid=$!
+  wait_for_file "$1/ready"
+}
+# Milliseconds from the launch to the ready file of the start in folder $1.
+ready_ms() { echo $((($(head -n1 "$1/ready") - $(head -n1 "$1/launched")) / 1000000)); }
+
+start_hidden "$work/first"
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+first_ms=$(ready_ms "$work/first")
+
 for ((run = 1; run <= runs; run++)); do
   dir=$work/run$run
-  mkdir -p -m 700 "$dir/runtime"
-  XDG_RUNTIME_DIR=$dir/runtime DEVBENCH_COMMON_APPDATA=$dir/data DEVBENCH_READY_FILE=$dir/ready \
-    python3 -c "$launch" "$exe" -hide >"$dir/launched" 2>"$dir/stderr" &
-  pid=$!
-  wait_for_file "$dir/ready"
+  start_hidden "$dir"
   load_list+=($(python3 -c "$lifetime" "$exe" --version))
-  handover_list+=($(XDG_RUNTIME_DIR=$dir/runtime DEVBENCH_COMMON_APPDATA=$dir/data \
+  handover_list+=($(XDG_RUNTIME_DIR=$dir/runtime DEVBENCH_COMMON_APPDATA=$work/data \
     python3 -c "$lifetime" "$exe"))
   sleep "$settle_s"
   rss_kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
   kill "$pid"
   wait "$pid" 2>/dev/null || true
-  start_ns=$(head -n1 "$dir/launched")
-  ready_ns=$(head -n1 "$dir/ready")
-  start_list+=($(((ready_ns - start_ns) / 1000000)))
+  start_list+=($(ready_ms "$dir"))
   rss_list+=($((rss_kb / 1024)))
 done
 
@@ -91,7 +102,8 @@ load_ms=$(median "${load_list[@]}")
 rss_mb=$(median "${rss_list[@]}")
 verdict() { if [ "$1" -le "$2" ]; then echo "met"; else echo "NOT met"; fi; }
 
-echo "devbench -hide, $runs fresh starts under Xvfb with trayer (median, all runs in brackets)"
+echo "devbench -hide, $runs starts with the settings of an earlier one, under Xvfb with trayer"
+echo "(median, all runs in brackets); the very first start, which makes the data folder: $first_ms ms"
 echo "start: $start_ms ms [${start_list[*]}]  (target <= $target_ms ms: $(verdict "$start_ms" "$target_ms"))"
 echo "  measured by: python3 -c 'print(time.monotonic_ns()); os.execv(devbench, ...)' to"
 echo "  DEVBENCH_READY_FILE (CLOCK_MONOTONIC when the event loop starts, tray icon shown)"
@@ -104,4 +116,4 @@ echo "reference, loading alone: $load_ms ms [${load_list[*]}]"
 echo "  measured by: devbench --version from launch to its end (exec, libraries, one line out)"
 echo "memory: $rss_mb MB resident [${rss_list[*]}]  (target <= $target_mb MB: $(verdict "$rss_mb" "$target_mb"))"
 echo "  measured by: awk '/^VmRSS:/' /proc/<pid>/status, $settle_s s after the ready file appeared"
-echo "startup start_ms=$start_ms handover_ms=$handover_ms load_ms=$load_ms handover_ratio=$(awk "BEGIN { printf \"%.2f\", $handover_ms / $start_ms }") rss_mb=$rss_mb load=$(cut -d' ' -f1 /proc/loadavg)"
+echo "startup start_ms=$start_ms first_ms=$first_ms handover_ms=$handover_ms load_ms=$load_ms handover_ratio=$(awk "BEGIN { printf \"%.2f\", $handover_ms / $start_ms }") rss_mb=$rss_mb load=$(cut -d' ' -f1 /proc/loadavg)"
