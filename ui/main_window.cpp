@@ -48,6 +48,10 @@ constexpr char kNobody[] = "------";
 // The icon of each list item, in list order.
 constexpr std::array<int, 6> kListIconStates = {1, 2, 3, 4, 5, 0};
 
+bool UnderPointer(const QWidget* widget) {
+  return widget->rect().contains(widget->mapFromGlobal(QCursor::pos()));
+}
+
 }  // namespace
 
 CDlgMain::CDlgMain(MainWindowServices services, QWidget* parent)
@@ -103,8 +107,7 @@ CDlgMain::CDlgMain(MainWindowServices services, QWidget* parent)
     connect(mainMenu_, &QMenu::aboutToShow, this, &CDlgMain::RefreshMenuItems);
     // The popup took the mouse, so the button never saw it leave: its hover look would stay.
     connect(mainMenu_, &QMenu::aboutToHide, this, [button = ui_->btn_mainmenu] {
-      button->setAttribute(Qt::WA_UnderMouse,
-                           button->rect().contains(button->mapFromGlobal(QCursor::pos())));
+      button->setAttribute(Qt::WA_UnderMouse, UnderPointer(button));
       button->update();
     });
   }
@@ -276,7 +279,12 @@ void CDlgMain::RefusedWithoutAdmin(const char* message) {
 }
 
 void CDlgMain::ShowMainMenu() {
-  if (mainMenu_ != nullptr) mainMenu_->popup(QCursor::pos());
+  if (mainMenu_ == nullptr) return;
+  // Where a click on the button opens it; opened from the keyboard, with the pointer anywhere,
+  // below the button.
+  const QWidget* button = ui_->btn_mainmenu;
+  mainMenu_->popup(UnderPointer(button) ? QCursor::pos()
+                                        : button->mapToGlobal(QPoint(0, button->height())));
 }
 
 void CDlgMain::OpenSettings() {

@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QHoverEvent>
@@ -145,6 +146,33 @@ TEST_F(IdentityTest, CaptionButtonsAreNamedAndTheMenuButtonLetsGo) {
   QCursor::setPos(window->mapToGlobal(QPoint(-100, -100)));
   emit menu->aboutToHide();
   EXPECT_FALSE(button->underMouse());
+}
+
+// Clicked, the main menu opens at the pointer; opened from the keyboard, with the pointer
+// elsewhere, below its button, not somewhere across the screen.
+TEST_F(IdentityTest, TheMainMenuOpensAtThePointerOrBelowItsButton) {
+  auto window = MakeWindow();
+  window->show();
+  auto* menu = window->findChild<QMenu*>("MAIN_MENU");
+  auto* button =
+      qobject_cast<QAbstractButton*>(FindControl(window.get(), "btn_mainmenu", "imgbtn"));
+  ASSERT_TRUE(menu != nullptr && button != nullptr);
+
+  // Its top at the point; moved sideways as the screen's edge asks (the test's screen is narrower
+  // than the window).
+  const auto opensAt = [menu](QPoint point) {
+    EXPECT_EQ(menu->y(), point.y());
+    EXPECT_LE(menu->x(), point.x());
+    menu->hide();
+  };
+  const QPoint inside = button->mapToGlobal(button->rect().center());
+  QCursor::setPos(inside);
+  button->click();
+  opensAt(inside);
+
+  QCursor::setPos(window->mapToGlobal(QPoint(window->width() + 200, window->height() + 200)));
+  button->click();
+  opensAt(button->mapToGlobal(QPoint(0, button->height())));
 }
 
 // The caption's link stays light text on the caption's blue in every state: hovered, pressed
