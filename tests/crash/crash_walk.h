@@ -95,8 +95,7 @@ class CrashWalkTest : public ::testing::Test {
                     const std::set<std::string>& eitherFiles);
 
   const WalkedProgram program_;
-  // Every point is tried where the program starts fast enough; under Wine, where each start costs
-  // more, only every n-th, to keep the walk within CI's time.
+  // Every point is tried unless a quicker look asks for every n-th only.
   long stride_ = 1;
   test::TempDir dir_;
   const std::filesystem::path catalog_;

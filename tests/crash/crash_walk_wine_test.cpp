@@ -7,9 +7,9 @@
 // of its own for the prefix in WINEPREFIX, started with the library and ended with the test.
 // DEVBENCH_WINDOWS_CLI names the Linux path of devbench-cli.exe (scripts/windows-test sets both).
 //
-// A start under Wine costs about three times one on Linux, so to stay within CI's time the walk
-// tries every third crash point and does not kill the start after a kill again (the Linux walk
-// does both in full); DEVBENCH_CRASH_WALK_STRIDE=1 tries every point.
+// It tries every crash point; the start after a kill is not killed again here (the Linux walk
+// does that), as a start under Wine costs several times one on Linux. DEVBENCH_CRASH_WALK_STRIDE=3
+// tries every third point only, for a quicker look.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -30,7 +30,7 @@ constexpr std::size_t kServerPidOffset = 20;
 
 long Stride() {
   const char* stride = std::getenv("DEVBENCH_CRASH_WALK_STRIDE");
-  return stride ? std::max(1L, std::strtol(stride, nullptr, 10)) : 3;
+  return stride ? std::max(1L, std::strtol(stride, nullptr, 10)) : 1;
 }
 
 std::string WindowsCli() {
