@@ -44,7 +44,7 @@ TEST_F(AtomicFileTest, CreatesANewFile) {
   EXPECT_EQ(Files(), std::vector<std::string>{"all_file_json.json"});
 }
 
-// The old file's mode stays on Linux; on Windows ReplaceFileW keeps its access list.
+// The old file's mode stays on Linux; on Windows its access list goes over to the new one.
 TEST_F(AtomicFileTest, ReplacesKeepingThePermissionsAndLeavesNoTemporaryFile) {
   WriteFileBytes(file_, "old content that is longer\n");
 #ifndef _WIN32
