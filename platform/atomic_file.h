@@ -8,9 +8,10 @@ namespace devbench::platform {
 
 // Writes `bytes` to a temporary file in the same folder, flushes it to disk and renames it over
 // `file` (rename on Linux, MoveFileExW on Windows), so readers see the old content or the new
-// one, never a torn file, and a kill leaves one of them. An existing file's permissions (its mode, its access list)
-// are kept. The error of the step that failed (the system's reason, such as "No space left on
-// device"), the old file then untouched; no error when the new content is in place.
+// one, never a torn file, and a kill leaves one of them. An existing file's permissions (its
+// mode, its access list) are kept. The error of the step that failed (the system's reason, such
+// as "No space left on device"), the old file then untouched; no error when the new content is in
+// place.
 // Temporary files of `file` that a writer killed before its rename left behind are removed first,
 // once their process no longer runs.
 //
