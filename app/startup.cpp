@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/diagnostic_hooks.h"
+#include "app/hand_over.h"
 #include "app/main_frame_work.h"
 #include "config/config_store.h"
 #include "core/command_line.h"
@@ -26,8 +27,6 @@
 namespace devbench {
 namespace {
 
-// How long a second instance waits for the running one to show its window.
-constexpr std::chrono::seconds kHandOverTimeout{5};
 // How long the lock may stay held by a process that is ending, and how often we look again.
 constexpr std::chrono::milliseconds kRestartGrace{500};
 constexpr std::chrono::milliseconds kLockRetry{20};
@@ -69,12 +68,11 @@ bool BecomeFirstInstance() {
       platform::InstanceLock::HeldElsewhere) {
     return true;
   }
-  const std::filesystem::path socket = platform::FrameSocketPath();
-  if (platform::SendToRunningInstance(socket, "activate", kHandOverTimeout)) return false;
+  if (AskRunningInstanceToShow()) return false;
   if (WaitForEndingInstance() != platform::InstanceLock::HeldElsewhere) return true;
   // Still held: the running instance may have been starting and listens by now; if nobody
   // listens still, we end silently.
-  platform::SendToRunningInstance(socket, "activate", kHandOverTimeout);
+  AskRunningInstanceToShow();
   return false;
 }
 

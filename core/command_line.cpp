@@ -44,4 +44,10 @@ StartSwitches ReadStartSwitches(const std::vector<std::string>& words) {
   return switches;
 }
 
+bool MayHandOver(const std::vector<std::string>& words) {
+  if (ChooseStartMode(words) != StartMode::Normal) return false;
+  const StartSwitches switches = ReadStartSwitches(words);
+  return !switches.help && !switches.version;
+}
+
 }  // namespace devbench

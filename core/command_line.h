@@ -37,4 +37,8 @@ struct StartSwitches {
 };
 StartSwitches ReadStartSwitches(const std::vector<std::string>& words);
 
+// Whether a running instance can take this start over: a normal start that asks for neither
+// "--help" nor "--version". Its other switches count only for a first instance.
+bool MayHandOver(const std::vector<std::string>& words);
+
 }  // namespace devbench

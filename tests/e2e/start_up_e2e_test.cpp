@@ -92,8 +92,7 @@ TEST_P(SecondStartTest, ShowsTheRunningInstancesWindowAndEnds) {
   EXPECT_FALSE(first->Wait(std::chrono::milliseconds(0))) << "the first instance ended";
   EXPECT_EQ(VisibleWindows("^开发者工具盒$").size(), 1u);
 
-  // Both wrote their start line, but the running instance holds the day's log file: the second
-  // one's line is lost.
+  // Only the first wrote its start line: the second handed over before the program was loaded.
   std::size_t startLines = 0;
   for (const auto& entry : std::filesystem::directory_iterator(LogFolder())) {
     std::istringstream log(ReadFileBytes(entry.path()));
@@ -109,11 +108,15 @@ INSTANTIATE_TEST_SUITE_P(TrayHost, SecondStartTest, ::testing::Bool(), [](const 
 });
 
 TEST_F(DevbenchE2eTest, RuntimeUpdaterMessageStartsTheUpdaterBesideTheProgram) {
-  // A copy of the program, so that the updater can lie beside it.
-  const std::filesystem::path folder = root_ / "program";
+  // A copy of the program, so that the updater can lie beside it; the launcher finds its module
+  // in ../lib/devbench.
+  const std::filesystem::path folder = root_ / "program/bin";
   const std::filesystem::path record = root_ / "updater.log";
-  std::filesystem::create_directory(folder);
+  std::filesystem::create_directories(folder);
   std::filesystem::copy_file(executable_, folder / "devbench");
+  std::filesystem::create_directories(root_ / "program/lib/devbench");
+  std::filesystem::create_symlink(DEVBENCH_FRAME_MODULE,
+                                  root_ / "program/lib/devbench/devbench-frame.so");
   executable_ = folder / "devbench";
   WriteFileBytes(folder / "vqclient_updater.exe",
                  "#!/bin/sh\necho \"started $#\" >> '" + record.string() + "'\n");

@@ -74,6 +74,32 @@ TEST_F(InstallTest, ProgramsLandInBin) {
   EXPECT_EQ(std::distance(fs::directory_iterator(Installed("bin")), fs::directory_iterator()), 2);
 }
 
+// The launcher a second start runs links neither the window toolkit nor libcurl and OpenSSL: they
+// come with the module, which it loads from the installation's lib/devbench and from nowhere else.
+TEST_F(InstallTest, LauncherLoadsTheModuleBesideItAndLinksNoneOfIt) {
+  const fs::path launcher = Installed("bin/devbench");
+  const CapturedRun dynamic = RunCaptured({"readelf", "--dynamic", launcher});
+  ASSERT_EQ(dynamic.code, 0) << dynamic.output;
+  EXPECT_NE(dynamic.output.find("(NEEDED)"), std::string::npos) << dynamic.output;
+  for (const char* library : {"libQt6", "libcurl", "libssl", "libcrypto", "libjsoncpp"}) {
+    EXPECT_EQ(dynamic.output.find(library), std::string::npos) << dynamic.output;
+  }
+  const CapturedRun version = RunCaptured({launcher, "--version"});
+  EXPECT_EQ(version.code, 0) << version.output;
+  EXPECT_NE(version.output.find("Qt "), std::string::npos) << version.output;
+
+  // A copy without its module says which file it missed, and runs nothing.
+  const TempDir elsewhere;
+  fs::create_directory(elsewhere / "bin");
+  fs::copy_file(launcher, elsewhere / "bin/devbench");
+  const CapturedRun alone = RunCaptured({elsewhere / "bin/devbench", "--version"});
+  EXPECT_EQ(alone.code, 1) << alone.output;
+  EXPECT_NE(alone.output.find((elsewhere / "lib/devbench/devbench-frame.so").string()),
+            std::string::npos)
+      << alone.output;
+  EXPECT_EQ(alone.output.find("Qt "), std::string::npos) << alone.output;
+}
+
 TEST_F(InstallTest, MenuEntryAndMetainfoPassTheValidators) {
   // Hints count too: a clean desktop entry gives no output at all.
   const CapturedRun entry = RunCaptured({"desktop-file-validate", DesktopEntry()});

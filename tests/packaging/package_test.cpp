@@ -91,6 +91,7 @@ TEST_F(PackageTest, FilesAreWhereDesktopsAndDebianLookForThem) {
   std::set<std::string> expected = {
       "./usr/bin/devbench",
       "./usr/bin/devbench-cli",
+      "./usr/lib/devbench/devbench-frame.so",
       "./usr/share/applications/com.tarnvale.devbench.desktop",
       "./usr/share/metainfo/com.tarnvale.devbench.metainfo.xml",
       "./usr/share/icons/hicolor/scalable/apps/com.tarnvale.devbench.svg",
@@ -110,12 +111,18 @@ TEST_F(PackageTest, FilesAreWhereDesktopsAndDebianLookForThem) {
 
 TEST_F(PackageTest, PackagedProgramHasNoTestHooksAndRuns) {
   // The test build has the switches, so their absence here is the build option's doing.
-  EXPECT_NE(ReadFileBytes(DEVBENCH_EXECUTABLE).find("DEVBENCH_TEST_"), std::string::npos);
+  EXPECT_NE(ReadFileBytes(DEVBENCH_FRAME_MODULE).find("DEVBENCH_TEST_"), std::string::npos);
+  EXPECT_EQ(Unpacked("usr/lib/devbench/devbench-frame.so").find("DEVBENCH_TEST_"),
+            std::string::npos);
   EXPECT_EQ(Unpacked("usr/bin/devbench").find("DEVBENCH_TEST_"), std::string::npos);
 
   const CapturedRun help = RunCaptured({contents_->path() / "usr/bin/devbench-cli", "--help"});
   EXPECT_EQ(help.code, 0) << help.output;
   EXPECT_NE(help.output.find("offline-import"), std::string::npos) << help.output;
+  // The launcher finds its module where the package put it; Qt's version comes from there.
+  const CapturedRun version = RunCaptured({contents_->path() / "usr/bin/devbench", "--version"});
+  EXPECT_EQ(version.code, 0) << version.output;
+  EXPECT_NE(version.output.find("Qt "), std::string::npos) << version.output;
 }
 
 TEST_F(PackageTest, ChangelogAndMetainfoNameThePackagedVersion) {
