@@ -121,12 +121,12 @@ ResultCode VerifyPackageFiles(const UpdateEnvironment& env, OfflineImportTask& t
   ResultCode result = ResultFailed;
   ProgressCount count{0, context.files.size(), 0, 0};
   for (const FileEntry& entry : context.files) {
-    std::error_code ec;
-    if (!fs::exists(entry.tempPath, ec)) {
+    std::error_code error;
+    const std::string digest = FileMd5Hex(entry.tempPath, error);
+    if (error == std::errc::no_such_file_or_directory) {
       return Fail(context, ResultMd5Mismatch,
                   FormatText(Tr("文件%s/%s丢失"), {entry.path, entry.name}));
     }
-    const std::string digest = FileMd5Hex(entry.tempPath);
     SendStepText(env, context,
                  FormatText(Tr("正在校验文件%s/%s的MD5..."), {entry.path, entry.name}), count);
     ++count.filesDone;
