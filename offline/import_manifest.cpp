@@ -123,7 +123,8 @@ ResultCode VerifyPackageFiles(const UpdateEnvironment& env, OfflineImportTask& t
   for (const FileEntry& entry : context.files) {
     std::error_code error;
     const std::string digest = FileMd5Hex(entry.tempPath, error);
-    if (error == std::errc::no_such_file_or_directory) {
+    // Not there, or a file stands where one of its folders would be.
+    if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) {
       return Fail(context, ResultMd5Mismatch,
                   FormatText(Tr("文件%s/%s丢失"), {entry.path, entry.name}));
     }
