@@ -3,7 +3,9 @@
 # Run through scripts/bench, which sets BUILD_DIR to a Release build. Both sides start from the
 # same zip, with the page cache warm and nothing of an earlier run left to delete; each runs
 # three times in turn and the best time of each counts. The import's peak resident memory is the
-# largest of its runs.
+# largest of its runs; flush_s is what writing the installed files through to the disk took of
+# the best run, and syscalls_per_file what one import of a small package of as many files costs
+# in system calls per file (when strace is installed).
 set -euo pipefail
 : "${BUILD_DIR:?set BUILD_DIR to a Release build directory}"
 ours="$BUILD_DIR/bench/devbench_offline_import_bench"
@@ -17,11 +19,15 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/lib/syscall_count.sh"
 
-# The synthetic SDK, its manifest at the root, zipped as a package without compression.
-"$sim" generate --files 2000 --bytes 450000000 --out "$work/catalog" >/dev/null
-tree="$work/catalog/versions/2.0.0.0/common"
-python3 - "$tree" <<'PY'
+# make_package FILES BYTES ZIP: a synthetic SDK, its manifest at the root, zipped as a package
+# without compression.
+make_package() {
+  rm -rf "$work/catalog"
+  "$sim" generate --files "$1" --bytes "$2" --out "$work/catalog" >/dev/null
+  local tree="$work/catalog/versions/2.0.0.0/common"
+  python3 - "$tree" <<'PY'
 import hashlib, json, os, sys
 
 root = sys.argv[1]
@@ -44,8 +50,14 @@ manifest = {"developerId": "0000000100000002", "sdkVersion": "2.0.0.0",
 with open(os.path.join(root, "all_file_json.json"), "w") as out:
     json.dump(manifest, out, indent=3, sort_keys=True)
 PY
-(cd "$tree" && zip -q -r -0 "$work/package.zip" .)
-rm -rf "$work/catalog"
+  (cd "$tree" && zip -q -r -0 "$3" .)
+  rm -rf "$work/catalog"
+}
+
+make_package 2000 450000000 "$work/package.zip"
+# The system calls are counted on a package of as many files with far fewer bytes, so that what
+# each file costs shows rather than the reads and writes of its bytes.
+make_package 2000 20000000 "$work/small.zip"
 cat "$work/package.zip" >/dev/null
 files=$(python3 -c 'import sys, zipfile; print(len(zipfile.ZipFile(sys.argv[1]).namelist()))' "$work/package.zip")
 size_mb=$(du -m "$work/package.zip" | cut -f1)
@@ -82,14 +94,27 @@ for _ in 1 2 3; do
   start=$(now_ns)
   devbench_import
   ns=$(($(now_ns) - start))
-  if [ -z "$best_import" ] || [ "$ns" -lt "$best_import" ]; then best_import=$ns; fi
+  if [ -z "$best_import" ] || [ "$ns" -lt "$best_import" ]; then
+    best_import=$ns
+    best_run=$(cat "$work/import.out")
+  fi
   kb=$(sed -n 's/.*peak_kb=\([0-9]*\).*/\1/p' "$work/import.out")
   if [ "$kb" -gt "$peak_kb" ]; then peak_kb=$kb; fi
 done
+
+rm -rf "$work/import"
+mkdir -p "$work/import"
+syscalls=$(syscalls_field 2000 env DEVBENCH_COMMON_APPDATA="$work/import/appdata" "$ours" \
+  "$work/small.zip" "$work/import")
+rm -rf "$work/import"
 
 seconds() { awk -v ns="$1" 'BEGIN { printf "%.2f", ns / 1e9 }'; }
 echo "package: $files entries, $size_mb MB (stored)"
 echo "miniunzip -x, md5sum, cp: $(seconds "$best_reference") s (best of 3)"
 echo "devbench offline import:  $(seconds "$best_import") s (best of 3)"
-awk -v d="$best_import" -v r="$best_reference" -v kb="$peak_kb" \
-  'BEGIN { printf "offline-import ratio=%.2f peak_mb=%.1f\n", d / r, kb / 1024 }'
+field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p" <<<"$best_run"; }
+echo "  of which unpack $(field unpack_s) s, verify $(field verify_s) s, copy $(field copy_s) s," \
+  "flush $(field flush_s) s, manifest and configuration $(field finish_s) s"
+awk -v d="$best_import" -v r="$best_reference" -v kb="$peak_kb" -v f="$(field flush_s)" \
+  -v c="$syscalls" \
+  'BEGIN { printf "offline-import ratio=%.2f peak_mb=%.1f flush_s=%.3f %s\n", d / r, kb / 1024, f, c }'

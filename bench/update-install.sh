@@ -5,12 +5,27 @@
 # connection, digests them with md5sum and copies them with cp. devbench runs the whole update
 # (sign-in, check, difference, download, verification, copy, stored manifest) twice: once with a
 # window stand-in that keeps every progress line, once with one that ignores them.
+# syscalls_per_file is what one first installation of a small build of as many files costs in
+# system calls per file (when strace is installed).
 set -euo pipefail
 : "${BUILD_DIR:?set BUILD_DIR to a Release build directory}"
 work=$(mktemp -d)
 source "$(dirname "$0")/lib/sim_session.sh"
+source "$(dirname "$0")/lib/syscall_count.sh"
 
 "$BUILD_DIR/bin/devbench-vendor-sim" generate --files 2000 --bytes 450000000 --out "$work/catalog" >/dev/null
+# The system calls are counted on a build of as many files with far fewer bytes (1.0.0.0), so
+# that what each file costs shows rather than the reads and writes of its bytes.
+"$BUILD_DIR/bin/devbench-vendor-sim" generate --files 2000 --bytes 20000000 --version 1.0.0.0 \
+  --out "$work/small" >/dev/null
+mv "$work/small/versions/1.0.0.0" "$work/catalog/versions/"
+rm -rf "$work/small"
+python3 - "$work/catalog/catalog.json" <<'PY'
+import json, sys
+catalog = json.load(open(sys.argv[1]))
+catalog["versions"].append({"sdkVersion": "1.0.0.0", "changelog": "2,000 small files."})
+json.dump(catalog, open(sys.argv[1], "w"), indent=1)
+PY
 start_sim --catalog "$work/catalog"
 files=$(cd "$work/catalog/versions/2.0.0.0/common" && find . -type f | sed 's|^\./||' | sort)
 total_bytes=$(du -sb "$work/catalog/versions/2.0.0.0/common" | cut -f1)
@@ -47,6 +62,11 @@ for _ in 1 2 3; do
   sync; run=$(run_devbench silent)
   silent_s=$(best "$silent_s" "$(field seconds "$run")")
 done
+rm -rf "$work/install" "$work/appdata/tarnvale/sdk/download"
+cp "$config" "$work/config.keep"
+syscalls=$(syscalls_field 2000 "$BUILD_DIR/bench/devbench_update_bench" "$config" "$work/install/" \
+  1.0.0.0 silent)
+cp "$work/config.keep" "$config"
 ref_s=$(awk -v ns="$ref_ns" 'BEGIN { printf "%.3f", ns / 1e9 }')
 mb=$(awk -v b="$total_bytes" 'BEGIN { printf "%.0f", b / 1e6 }')
 echo "SDK: 2000 files, $mb MB, HTTPS on 127.0.0.1"
@@ -54,5 +74,5 @@ echo "reference (curl -K one connection + md5sum + cp): ${ref_s} s"
 echo "devbench update, progress kept:  ${ours_s} s (best of 3), peak $(field peak_mb "$with") MB, $(field progress_lines "$with") progress lines"
 echo "devbench update, progress ignored: ${silent_s} s (best of 3)"
 awk -v o="$ours_s" -v r="$ref_s" -v s="$silent_s" -v p="$(field peak_mb "$with")" \
-  -v k="$(field kept_bytes "$with")" \
-  'BEGIN { printf "update-install ratio=%.2f peak_mb=%.1f progress_cost=%.3f kept_bytes=%d\n", o / r, p, (o - s) / s, k }'
+  -v k="$(field kept_bytes "$with")" -v c="$syscalls" \
+  'BEGIN { printf "update-install ratio=%.2f peak_mb=%.1f progress_cost=%.3f kept_bytes=%d %s\n", o / r, p, (o - s) / s, k, c }'

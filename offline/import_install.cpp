@@ -13,7 +13,6 @@
 #include "update/manifest_files.h"
 #include "update/sdk_program.h"
 #include "util/ascii_case.h"
-#include "util/folders.h"
 #include "util/vq_install.h"
 
 namespace devbench {
@@ -80,7 +79,6 @@ ResultCode CopyPackageFiles(const UpdateEnvironment& env, OfflineImportTask& tas
                  FormatText(Tr("正在拷贝文件%s/%s至安装目录..."), {entry->path, entry->name}),
                  count);
     ++count.filesDone;
-    CreateParentFolders(entry->installPath);
     if (const std::error_code error = PlaceKeepingOld(context, installFolder, *entry)) {
       WriteLog(entry->tempPath.string() + "拷贝至目标位置失败", error);
       context.updateFailText =

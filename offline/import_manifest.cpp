@@ -121,12 +121,13 @@ ResultCode VerifyPackageFiles(const UpdateEnvironment& env, OfflineImportTask& t
   ResultCode result = ResultFailed;
   ProgressCount count{0, context.files.size(), 0, 0};
   for (const FileEntry& entry : context.files) {
-    std::error_code ec;
-    if (!fs::exists(entry.tempPath, ec)) {
+    std::error_code error;
+    const std::string digest = FileMd5Hex(entry.tempPath, error);
+    // Not there, or a file stands where one of its folders would be.
+    if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) {
       return Fail(context, ResultMd5Mismatch,
                   FormatText(Tr("文件%s/%s丢失"), {entry.path, entry.name}));
     }
-    const std::string digest = FileMd5Hex(entry.tempPath);
     SendStepText(env, context,
                  FormatText(Tr("正在校验文件%s/%s的MD5..."), {entry.path, entry.name}), count);
     ++count.filesDone;

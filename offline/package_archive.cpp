@@ -92,6 +92,9 @@ std::error_code WriteEntry(zip_t* archive, zip_uint64_t index, const EntryPlan& 
   if (!entry) return std::make_error_code(std::errc::io_error);
   std::unique_ptr<std::FILE, FileCloser> file(platform::OpenFileStream(plan.target, "wb"));
   if (!file) return SystemError();
+  // The blocks are large already: written straight through, without the stream's own buffer and
+  // the look at the file that sizes it.
+  std::setvbuf(file.get(), nullptr, _IONBF, 0);
   std::error_code error = CopyEntry(entry.get(), file.get(), plan.size, block);
   if (std::fclose(file.release()) != 0 && !error) error = SystemError();
   if (!error && plan.program) error = platform::MarkRunnable(plan.target);
@@ -102,15 +105,16 @@ std::error_code WriteEntry(zip_t* archive, zip_uint64_t index, const EntryPlan& 
 }
 
 void UnpackEntry(zip_t* archive, zip_uint64_t index, const EntryPlan& entry,
-                 std::vector<char>& block) {
+                 std::vector<char>& block, FolderMaker& folders) {
   std::error_code ec;
   if (entry.folder) {
     fs::create_directories(entry.target, ec);
     return;
   }
-  CreateParentFolders(entry.target);
-  if (fs::is_directory(entry.target, ec)) return;
+  folders.MakeParentOf(entry.target);
   if (const std::error_code error = WriteEntry(archive, index, entry, block)) {
+    // A folder of the archive where the file would go stays, and is no failure.
+    if (fs::is_directory(entry.target, ec)) return;
     WriteLog(entry.target.string() + "解压失败!", error);
   }
 }
@@ -169,8 +173,9 @@ UnpackOutcome UnpackPackage(const fs::path& archivePath, const fs::path& folder)
   if (available && needed > *available) return {ResultUnzipFailed, {}, needed, *available};
 
   std::vector<char> block(kBlockBytes);
+  FolderMaker folders;
   for (zip_uint64_t index = 0; index < plan.size(); ++index) {
-    if (!plan[index].target.empty()) UnpackEntry(archive.get(), index, plan[index], block);
+    if (!plan[index].target.empty()) UnpackEntry(archive.get(), index, plan[index], block, folders);
   }
   return {};
 }

@@ -1,25 +1,35 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 #include <vector>
 
 namespace devbench::platform {
 
-// Gives `staged`, a copy of `source` about to be renamed over `replaced` in the installation, the
-// permissions the installed file should have: those of the file it replaces; for a new file,
-// readable by everyone and runnable where `source` is, within the user's umask. Nothing to do
-// where files carry no permission bits (Windows).
-std::error_code SetInstalledFileMode(const std::filesystem::path& staged,
-                                     const std::filesystem::path& source,
-                                     const std::filesystem::path& replaced);
+// Writes `staged`, a new file about to be renamed over an installed file, with the bytes of
+// `source`, handing each block to `written` once it is written (the caller digests them, so
+// what is checked is exactly what the file holds), and closes it. An old file of that name is
+// replaced. Its permissions are those the installed file should have: of `replaced`, the installed
+// file it replaces; for a new file (an empty `replaced`), readable by everyone and runnable where
+// `source` is, within the user's umask (Windows files carry no permission bits: the folder's access
+// list applies). Where the system flushes file by file (Windows) it is written through before it is
+// closed, so FlushFiles finds nothing left. The system's reason when it could not be written;
+// `staged` may then hold part of the bytes.
+using WrittenBlock = std::function<void(const char* data, std::size_t size)>;
+std::error_code WriteInstalledCopy(const std::filesystem::path& source,
+                                   const std::filesystem::path& staged,
+                                   const std::filesystem::path& replaced,
+                                   const WrittenBlock& written);
 
 // Makes a file that an archive recorded as a program runnable, within the user's umask.
 std::error_code MarkRunnable(const std::filesystem::path& file);
 
-// Writes the data of the files through to the disk, so that a manifest saved after this never
-// names bytes that a power cut could still take. One call per batch of copied files.
+// Writes the data of the files WriteInstalledCopy made through to the disk, so that a manifest
+// saved after this never names bytes that a power cut could still take. One call per batch of
+// copied files.
 std::error_code FlushFiles(const std::vector<std::filesystem::path>& files);
 
 // Asks the system to start writing the data of an open, flushed file to the disk and returns at

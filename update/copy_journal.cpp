@@ -273,6 +273,7 @@ ResultCode BeginKeepingCopy(const UpdateEnvironment& env, UpdateContext& context
   if (!error) error = platform::WriteFileAtomically(JournalFile(root), StyledJson(journal));
   if (!error) {
     context.copyKeptFolder = root;
+    context.copyKeptFiles = {record.kept.begin(), record.kept.end()};
     return ResultOk;
   }
 
@@ -282,34 +283,40 @@ ResultCode BeginKeepingCopy(const UpdateEnvironment& env, UpdateContext& context
   return ResultCopyFailed;
 }
 
-std::error_code PlaceKeepingOld(const UpdateContext& context,
-                                const std::filesystem::path& installFolder,
+std::error_code PlaceKeepingOld(UpdateContext& context, const std::filesystem::path& installFolder,
                                 const FileEntry& entry) {
   const std::filesystem::path& target = entry.installPath;
-  if (IsFile(target)) {
-    const std::filesystem::path kept = IncomingFile(context.copyKeptFolder, installFolder, target);
-    CreateParentFolders(kept);
+  const std::string relative = RelativeInstallPath(installFolder, target);
+  const bool replacing = context.copyKeptFiles.contains(relative);
+  if (replacing) {
+    const std::filesystem::path kept =
+        KeptFilePath(IncomingFolder(context.copyKeptFolder), relative);
+    context.copyFolders.MakeParentOf(kept);
     std::error_code error;
     std::filesystem::create_hard_link(target, kept, error);
     if (error) std::filesystem::copy_file(target, kept, error);
     if (error) return error;
   }
-  return ReplaceInstalledFile(entry.tempPath, target, entry.hash);
+  // The download made the folders of the installation, but an uninstaller may have removed some.
+  context.copyFolders.MakeParentOf(target);
+  return ReplaceInstalledFile(entry.tempPath, target, entry.hash, replacing);
 }
 
-std::error_code RemoveKeepingOld(const UpdateContext& context,
-                                 const std::filesystem::path& installFolder,
+std::error_code RemoveKeepingOld(UpdateContext& context, const std::filesystem::path& installFolder,
                                  const std::filesystem::path& target) {
   if (!IsFile(target)) return {};
   const std::filesystem::path kept = IncomingFile(context.copyKeptFolder, installFolder, target);
-  CreateParentFolders(kept);
+  context.copyFolders.MakeParentOf(kept);
   std::error_code error;
   std::filesystem::rename(target, kept, error);
   // Another file system: the kept copy is made before the installed file goes.
   if (error && std::filesystem::copy_file(target, kept, error)) {
     std::filesystem::remove(target, error);
   }
-  if (!error) RemoveEmptiedFolders(installFolder, target);
+  if (!error) {
+    RemoveEmptiedFolders(installFolder, target);
+    context.copyFolders.Forget();
+  }
   return error;
 }
 

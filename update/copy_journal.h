@@ -30,16 +30,16 @@ ResultCode BeginKeepingCopy(const UpdateEnvironment& env, UpdateContext& context
 bool KeepsInstalledBuild(const UpdateContext& context, const ConfigValues& installed);
 
 // Places the entry's verified file (tempPath) at its installPath as ReplaceInstalledFile does,
-// once the installed file is in the kept build: linked there, so the installed name is still
-// replaced in one rename and costs no copy (copied only where the file system has no links).
-std::error_code PlaceKeepingOld(const UpdateContext& context,
-                                const std::filesystem::path& installFolder,
+// making its folder when needed, once the installed file is in the kept build: linked there, so
+// the installed name is still replaced in one rename and costs no copy (copied only where the
+// file system has no links). Whether there is an installed file is what BeginKeepingCopy found
+// and recorded; the journal's undo goes by the same record.
+std::error_code PlaceKeepingOld(UpdateContext& context, const std::filesystem::path& installFolder,
                                 const FileEntry& entry);
 // Removes an installed file by moving it into the kept build (copied and removed only where a
 // rename cannot work), and the folders that held nothing else. A file that is not there is
 // nothing to do.
-std::error_code RemoveKeepingOld(const UpdateContext& context,
-                                 const std::filesystem::path& installFolder,
+std::error_code RemoveKeepingOld(UpdateContext& context, const std::filesystem::path& installFolder,
                                  const std::filesystem::path& target);
 
 // Once the new installed manifest and config.ini are stored: the kept build just made replaces the

@@ -9,7 +9,6 @@
 #include "update/mirror_copy.h"
 #include "update/partial_download.h"
 #include "update/uri_escape.h"
-#include "util/folders.h"
 #include "util/md5.h"
 
 namespace devbench {
@@ -117,8 +116,8 @@ bool DownloadBatch::AskMirror(const FileEntry& entry) const {
 
 bool DownloadBatch::TakeFromMirrorFolder(FileEntry& entry) {
   if (!AskMirror(entry) || !options_.mirror->Local()) return false;
-  CreateParentFolders(entry.tempPath);
-  CreateParentFolders(entry.installPath);
+  folders_.MakeParentOf(entry.tempPath);
+  folders_.MakeParentOf(entry.installPath);
   const PartialDownload partial(entry.tempPath, entry.hash);
   const std::string why = CopyMirrorObject(options_.mirror->ObjectPath(entry.hash),
                                            partial.PartPath(), entry.hash, entry.fetchedDigest);
@@ -169,8 +168,8 @@ void DownloadBatch::RemoveStalePartFiles() const {
 
 bool DownloadBatch::StartFile(std::size_t index, bool resume, bool fromMirror) {
   FileEntry& entry = context_.files[index];
-  CreateParentFolders(entry.tempPath);
-  CreateParentFolders(entry.installPath);
+  folders_.MakeParentOf(entry.tempPath);
+  folders_.MakeParentOf(entry.installPath);
   auto file = std::make_unique<ActiveFile>(index, entry, fromMirror);
   if (const std::error_code error = file->partial.Open(resume)) {
     WriteLog(file->partial.PartPath().string() + "创建失败", error);

@@ -14,6 +14,7 @@
 #include "update/mirror_source.h"
 #include "update/update_context.h"
 #include "update/update_environment.h"
+#include "util/folders.h"
 
 namespace devbench {
 
@@ -99,6 +100,8 @@ class DownloadBatch {
   // [DOWNLOAD] max_kbps, shared by every transfer of the pool.
   ReceivePacer pacer_;
   MirrorHealth mirrorHealth_;
+  // The folders of the download and of the installation the files go into.
+  FolderMaker folders_;
   BackgroundDigests digests_;
   // Declared last, so that its transfers end before the files they write into go.
   HttpTransferPool pool_;

@@ -14,7 +14,6 @@
 #include "update/manifest.h"
 #include "update/sdk_program.h"
 #include "util/ascii_case.h"
-#include "util/folders.h"
 #include "util/md5.h"
 
 namespace devbench {
@@ -35,16 +34,10 @@ ResultCode InstallEntry(const UpdateEnvironment& env, UpdateContext& context,
                FormatText(Tr("正在拷贝文件%s/%s至安装目录..."), {entry.path, entry.name}), count);
   if (LeftToUpdater(entry)) return ResultOk;
 
-  CreateParentFolders(entry.installPath);
-  std::error_code error;
-  if (std::filesystem::is_directory(entry.installPath.parent_path(), error)) {
-    error = PlaceKeepingOld(context, installFolder, entry);
-    if (!error) {
-      copied.push_back(entry.installPath);
-      return ResultOk;
-    }
-  } else {
-    WriteLog(entry.installPath.string() + "创建父文件夹失败", error);
+  const std::error_code error = PlaceKeepingOld(context, installFolder, entry);
+  if (!error) {
+    copied.push_back(entry.installPath);
+    return ResultOk;
   }
   WriteLog(entry.tempPath.string() + "拷贝至目标位置失败", error);
   context.updateFailText = FormatText(Tr("%s/%s拷贝至安装目录失败"), {entry.path, entry.name});
@@ -82,17 +75,19 @@ std::filesystem::path StagedInstallPath(const std::filesystem::path& target) {
 }
 
 std::error_code ReplaceInstalledFile(const std::filesystem::path& source,
-                                     const std::filesystem::path& target, const std::string& hash) {
+                                     const std::filesystem::path& target, const std::string& hash,
+                                     bool replacing) {
   const std::filesystem::path staged = StagedInstallPath(target);
-  std::error_code error;
+  // The digest is of the blocks as they were written to the copy, which this process alone
+  // writes: it is the copy's content, without reading the copy back.
+  Md5 md5;
+  std::error_code error = platform::WriteInstalledCopy(
+      source, staged, replacing ? target : std::filesystem::path(),
+      [&md5](const char* data, std::size_t size) { md5.Update(data, size); });
+  if (!error && !DigestMatches(DigestHex(md5.Final()), hash)) error = DigestMismatch();
+  if (!error) std::filesystem::rename(staged, target, error);
+  if (!error) return {};
   std::error_code ignored;
-  if (std::filesystem::copy_file(source, staged, std::filesystem::copy_options::overwrite_existing,
-                                 error)) {
-    if (!DigestMatches(FileMd5Hex(staged), hash)) error = DigestMismatch();
-    if (!error) error = platform::SetInstalledFileMode(staged, source, target);
-    if (!error) std::filesystem::rename(staged, target, error);
-    if (!error) return {};
-  }
   std::filesystem::remove(staged, ignored);
   return error;
 }

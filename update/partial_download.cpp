@@ -32,6 +32,15 @@ std::optional<std::pair<std::string, std::string>> SplitPartName(const std::stri
   return std::pair{name.substr(0, name.size() - kTail), std::move(digest)};
 }
 
+// The part file as a stream without a buffer of its own: the transfer hands it blocks larger
+// than that buffer, each of which then takes one write, and the stream never looks at the file
+// to size a buffer.
+std::FILE* OpenPart(const std::filesystem::path& part, const char* mode) {
+  std::FILE* file = platform::OpenFileStream(part, mode);
+  if (file) std::setvbuf(file, nullptr, _IONBF, 0);
+  return file;
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> CompletedCopy(const std::filesystem::path& target,
@@ -81,7 +90,7 @@ std::error_code PartialDownload::Open(bool resume) {
   writeError_.clear();
   existing_ = 0;
   const bool keep = resume && resumable_;
-  file_.reset(platform::OpenFileStream(part_, keep ? "ab" : "wb"));
+  file_.reset(OpenPart(part_, keep ? "ab" : "wb"));
   if (!file_) return LastError();
   if (keep) {
     std::error_code ec;
@@ -113,7 +122,7 @@ bool PartialDownload::StartBody(const ResponseStart& start, const BodyStartFunct
     if (existing_ > 0) {
       // Closed and opened again for writing, the file starts empty.
       file_.reset();
-      file_.reset(platform::OpenFileStream(part_, "wb"));
+      file_.reset(OpenPart(part_, "wb"));
       if (!file_) {
         writeError_ = LastError();
         return false;

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "util/folders.h"
 #include "util/result_code.h"
 
 namespace devbench {
@@ -82,6 +84,12 @@ struct UpdateContext {
   // has begun; only then may a failure undo a copy.
   std::filesystem::path copyKeptFolder;
   bool CopyBegun() const { return !copyKeptFolder.empty(); }
+  // The files of the installation, relative to it as the kept build's record names them, that
+  // were there when this run's copy step began: it keeps each before it replaces it, and looks
+  // at no other name to learn whether it is there.
+  std::unordered_set<std::string> copyKeptFiles;
+  // The folders the copy step put files into or kept files in.
+  FolderMaker copyFolders;
   // Windows programs (uninstaller, marked files, setup) not run because Wine is not installed.
   int programsNotRun = 0;
 };

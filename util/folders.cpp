@@ -11,16 +11,29 @@ namespace devbench {
 
 namespace fs = std::filesystem;
 
-void CreateParentFolders(const fs::path& file) {
+namespace {
+
+// The folder that `file` goes into, as CreateParentFolders reads it; empty when there is none.
+fs::path ParentFolder(const fs::path& file) {
   std::string text = file.generic_string();
   std::replace(text.begin(), text.end(), '\\', '/');
   const fs::path normal = platform::PathFromUtf8(text).lexically_normal();
   // lexically_normal keeps a trailing separator as an empty last component ("a/b/"), so the
   // parent of a folder path is the folder itself.
-  const fs::path folder = normal.parent_path();
-  if (folder.empty()) return;
-  std::error_code ignored;
-  fs::create_directories(folder, ignored);
+  return normal.parent_path();
+}
+
+}  // namespace
+
+void CreateParentFolders(const fs::path& file) { FolderMaker().MakeParentOf(file); }
+
+void FolderMaker::MakeParentOf(const fs::path& file) {
+  const fs::path folder = ParentFolder(file);
+  if (folder.empty() || made_.contains(folder.native())) return;
+  std::error_code error;
+  fs::create_directories(folder, error);
+  // One that could not be made is tried again for the next file; this one's write fails.
+  if (!error) made_.insert(folder.native());
 }
 
 std::error_code RemoveTree(const fs::path& path) {

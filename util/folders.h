@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <unordered_set>
 
 namespace devbench {
 
@@ -10,6 +12,18 @@ namespace devbench {
 // creates only "b". A path that ends with a separator names a folder, and that whole folder is
 // created. Letter case is kept as given. Failures are silent: the write that follows reports them.
 void CreateParentFolders(const std::filesystem::path& file);
+
+// CreateParentFolders for a step that puts many files into few folders: each folder is made or
+// found once, and not looked at again for the files that follow it there.
+class FolderMaker {
+ public:
+  void MakeParentOf(const std::filesystem::path& file);
+  // The step removed folders: the next file of each is looked at again.
+  void Forget() { made_.clear(); }
+
+ private:
+  std::unordered_set<std::filesystem::path::string_type> made_;
+};
 
 // Removes `path` with everything below it. A link (on Windows any reparse point: a junction, a
 // symbolic link) is removed as a link and never entered, `path` itself included, so nothing

@@ -7,9 +7,16 @@
 #include <cerrno>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/posix/descriptor.h"
+#include "platform/posix/fd_io.h"
 
 namespace devbench::platform {
 namespace {
+
+constexpr std::size_t kBlockBytes = 256 * 1024;
 
 std::error_code LastError() { return {errno, std::generic_category()}; }
 
@@ -27,27 +34,54 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-std::error_code ChangeMode(const std::filesystem::path& file, mode_t mode) {
-  return chmod(file.c_str(), mode) == 0 ? std::error_code() : LastError();
-}
-
 }  // namespace
 
-std::error_code SetInstalledFileMode(const std::filesystem::path& staged,
-                                     const std::filesystem::path& source,
-                                     const std::filesystem::path& replaced) {
+std::error_code WriteInstalledCopy(const std::filesystem::path& source,
+                                   const std::filesystem::path& staged,
+                                   const std::filesystem::path& replaced,
+                                   const WrittenBlock& written) {
+  const Descriptor in(open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.get() < 0) return LastError();
   struct stat info {};
-  if (stat(replaced.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-    return ChangeMode(staged, info.st_mode & 0777);
+  if (fstat(in.get(), &info) != 0) return LastError();
+  // A new file is made with its final mode; the umask applies as the file is created.
+  mode_t mode = 0644 | (info.st_mode & 0111);
+  struct stat old {};
+  const bool keepsMode =
+      !replaced.empty() && stat(replaced.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  if (keepsMode) mode = old.st_mode & 0777;
+  constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+  int fd = open(staged.c_str(), kCreate, mode);
+  // Left by a copy that was stopped: it holds nothing that is kept.
+  if (fd < 0 && errno == EEXIST && unlink(staged.c_str()) == 0)
+    fd = open(staged.c_str(), kCreate, mode);
+  Descriptor out(fd);
+  if (out.get() < 0) return LastError();
+  // The replaced file's mode, which the umask must not narrow.
+  if (keepsMode && fchmod(out.get(), mode) != 0) return LastError();
+  thread_local std::vector<char> block(kBlockBytes);
+  // Read up to the size the file had when it was opened: the bytes are digested by the caller,
+  // so a file that grows meanwhile is caught there, and the read that would only find the end
+  // is saved.
+  for (off_t copied = 0; copied < info.st_size;) {
+    const ssize_t got = read(in.get(), block.data(), block.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return LastError();
+    if (got == 0) break;
+    if (const int error = WriteAll(out.get(), {block.data(), static_cast<std::size_t>(got)})) {
+      return {error, std::generic_category()};
+    }
+    written(block.data(), static_cast<std::size_t>(got));
+    copied += got;
   }
-  if (stat(source.c_str(), &info) != 0) return LastError();
-  return ChangeMode(staged, (0644 | (info.st_mode & 0111)) & ~CurrentUmask());
+  return out.Close();
 }
 
 std::error_code MarkRunnable(const std::filesystem::path& file) {
   struct stat info {};
   if (stat(file.c_str(), &info) != 0) return LastError();
-  return ChangeMode(file, (info.st_mode | 0111) & 0777 & ~CurrentUmask());
+  const mode_t mode = (info.st_mode | 0111) & 0777 & ~CurrentUmask();
+  return chmod(file.c_str(), mode) == 0 ? std::error_code() : LastError();
 }
 
 std::error_code FlushFiles(const std::vector<std::filesystem::path>& files) {

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/posix/descriptor.h"
+
 namespace devbench::platform {
 namespace {
 
@@ -27,21 +29,6 @@ std::filesystem::path SessionFile(std::string_view stem, std::string_view extens
   return std::filesystem::path("/tmp") /
          (std::string(stem) + "-" + std::to_string(getuid()) + std::string(extension));
 }
-
-// A file descriptor that closes itself.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Reads until the peer closes or the time is up; true when it closed.
 bool WaitForClose(int fd, std::chrono::milliseconds timeout) {
