@@ -138,7 +138,15 @@ int CrashWalkTest::Cli(const std::vector<std::string>& words, const std::string&
     inputFile = dir_ / "input.txt";
     WriteFileBytes(inputFile, input);
   }
-  return test::RunProgram(argv, dir_ / "output.txt", env, inputFile);
+  const int status = test::RunProgram(argv, dir_ / "output.txt", env, inputFile);
+  // devbench-cli writes its first line before it changes anything. Under Wine a start that ends
+  // with an error without a word was not made by Wine at all (seen once in about a thousand
+  // starts under load): it is told and made once more; any other ending is the program's own.
+  if (program_.windows && status > 0 && ReadFileBytes(dir_ / "output.txt").empty()) {
+    std::fprintf(stderr, "crash walk: wine ended with %d without a word; started again\n", status);
+    return test::RunProgram(argv, dir_ / "output.txt", env, inputFile);
+  }
+  return status;
 }
 
 long CrashWalkTest::StepsCounted() const {
