@@ -58,7 +58,8 @@ best() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
 ours_s=; silent_s=
 for _ in 1 2 3; do
   sync; run=$(run_devbench progress)
-  ours_s=$(best "$ours_s" "$(field seconds "$run")"); with=$run
+  [ -z "$ours_s" ] || [ "$(best "$ours_s" "$(field seconds "$run")")" != "$ours_s" ] && with=$run
+  ours_s=$(best "$ours_s" "$(field seconds "$run")")
   sync; run=$(run_devbench silent)
   silent_s=$(best "$silent_s" "$(field seconds "$run")")
 done
@@ -73,6 +74,7 @@ echo "SDK: 2000 files, $mb MB, HTTPS on 127.0.0.1"
 echo "reference (curl -K one connection + md5sum + cp): ${ref_s} s"
 echo "devbench update, progress kept:  ${ours_s} s (best of 3), peak $(field peak_mb "$with") MB, $(field progress_lines "$with") progress lines"
 echo "devbench update, progress ignored: ${silent_s} s (best of 3)"
+echo "  of which check $(field check_s "$with") s, download $(field download_s "$with") s, verify $(field verify_s "$with") s, copy $(field copy_s "$with") s (the best run with progress)"
 awk -v o="$ours_s" -v r="$ref_s" -v s="$silent_s" -v p="$(field peak_mb "$with")" \
   -v k="$(field kept_bytes "$with")" -v c="$syscalls" \
   'BEGIN { printf "update-install ratio=%.2f peak_mb=%.1f progress_cost=%.3f kept_bytes=%d %s\n", o / r, p, (o - s) / s, k, c }'

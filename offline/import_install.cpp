@@ -40,7 +40,8 @@ std::vector<FileEntry> DroppedFiles(const UpdateContext& context,
     return {};
   }
   std::unordered_set<std::string> packaged;
-  for (const FileEntry& entry : context.files) packaged.insert(platform::PathKey(entry.installPath));
+  for (const FileEntry& entry : context.files)
+    packaged.insert(platform::PathKey(entry.installPath));
   std::vector<FileEntry> dropped;
   for (FileEntry& entry : installed) {
     if (packaged.insert(platform::PathKey(entry.installPath)).second) {
@@ -74,12 +75,14 @@ ResultCode CopyPackageFiles(const UpdateEnvironment& env, OfflineImportTask& tas
     RemoveDroppedFile(env, context, installFolder, *entry, count);
     ++count.filesDone;
   }
+  // Begun once the removals have taken the folders they emptied.
+  StagedCopies copies(StagedCopyJobs(context, installFolder, placed));
   for (const FileEntry* entry : placed) {
     SendStepText(env, context,
                  FormatText(Tr("正在拷贝文件%s/%s至安装目录..."), {entry->path, entry->name}),
                  count);
     ++count.filesDone;
-    if (const std::error_code error = PlaceKeepingOld(context, installFolder, *entry)) {
+    if (const std::error_code error = PlaceKeepingOld(context, installFolder, *entry, copies)) {
       WriteLog(entry->tempPath.string() + "拷贝至目标位置失败", error);
       context.updateFailText =
           FormatText(Tr("%s/%s拷贝至安装目录失败"), {entry->path, entry->name});

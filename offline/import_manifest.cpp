@@ -12,11 +12,15 @@
 #include "update/manifest.h"
 #include "update/manifest_files.h"
 #include "util/md5.h"
+#include "util/ordered_work.h"
 
 namespace devbench {
 namespace {
 
 namespace fs = std::filesystem;
+
+// How many files may be digested ahead of the one being judged.
+constexpr std::size_t kDigestsAhead = 64;
 
 ResultCode Fail(UpdateContext& context, ResultCode code, std::string text) {
   context.updateFailText = std::move(text);
@@ -120,9 +124,23 @@ ResultCode VerifyPackageFiles(const UpdateEnvironment& env, OfflineImportTask& t
   ReportStep(env, context, "开始校验文件的MD5...");
   ResultCode result = ResultFailed;
   ProgressCount count{0, context.files.size(), 0, 0};
-  for (const FileEntry& entry : context.files) {
+  // The files are read and digested on every processor, the next ones while this loop reports
+  // and judges one.
+  struct Digest {
+    std::string hex;
     std::error_code error;
-    const std::string digest = FileMd5Hex(entry.tempPath, error);
+  };
+  OrderedWork<Digest> digests(
+      context.files.size(),
+      [&context](std::size_t i) {
+        Digest digest;
+        digest.hex = FileMd5Hex(context.files[i].tempPath, digest.error);
+        return digest;
+      },
+      kDigestsAhead);
+  for (std::size_t i = 0; i < context.files.size(); ++i) {
+    const FileEntry& entry = context.files[i];
+    const auto [digest, error] = digests.Take(i);
     // Not there, or a file stands where one of its folders would be.
     if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) {
       return Fail(context, ResultMd5Mismatch,

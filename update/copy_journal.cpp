@@ -283,12 +283,23 @@ ResultCode BeginKeepingCopy(const UpdateEnvironment& env, UpdateContext& context
   return ResultCopyFailed;
 }
 
+std::vector<StagedCopyJob> StagedCopyJobs(const UpdateContext& context,
+                                          const std::filesystem::path& installFolder,
+                                          const std::vector<const FileEntry*>& placed) {
+  std::vector<StagedCopyJob> jobs;
+  jobs.reserve(placed.size());
+  for (const FileEntry* entry : placed) {
+    jobs.push_back({entry, context.copyKeptFiles.contains(
+                               RelativeInstallPath(installFolder, entry->installPath))});
+  }
+  return jobs;
+}
+
 std::error_code PlaceKeepingOld(UpdateContext& context, const std::filesystem::path& installFolder,
-                                const FileEntry& entry) {
+                                const FileEntry& entry, StagedCopies& copies) {
   const std::filesystem::path& target = entry.installPath;
   const std::string relative = RelativeInstallPath(installFolder, target);
-  const bool replacing = context.copyKeptFiles.contains(relative);
-  if (replacing) {
+  if (context.copyKeptFiles.contains(relative)) {
     const std::filesystem::path kept =
         KeptFilePath(IncomingFolder(context.copyKeptFolder), relative);
     context.copyFolders.MakeParentOf(kept);
@@ -297,9 +308,7 @@ std::error_code PlaceKeepingOld(UpdateContext& context, const std::filesystem::p
     if (error) std::filesystem::copy_file(target, kept, error);
     if (error) return error;
   }
-  // The download made the folders of the installation, but an uninstaller may have removed some.
-  context.copyFolders.MakeParentOf(target);
-  return ReplaceInstalledFile(entry.tempPath, target, entry.hash, replacing);
+  return copies.Place(entry);
 }
 
 std::error_code RemoveKeepingOld(UpdateContext& context, const std::filesystem::path& installFolder,

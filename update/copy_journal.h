@@ -4,6 +4,7 @@
 #include <system_error>
 #include <vector>
 
+#include "update/staged_copies.h"
 #include "update/update_context.h"
 #include "update/update_environment.h"
 
@@ -29,13 +30,18 @@ ResultCode BeginKeepingCopy(const UpdateEnvironment& env, UpdateContext& context
 // back to (not damaged, not installed again, not a repair's).
 bool KeepsInstalledBuild(const UpdateContext& context, const ConfigValues& installed);
 
-// Places the entry's verified file (tempPath) at its installPath as ReplaceInstalledFile does,
-// making its folder when needed, once the installed file is in the kept build: linked there, so
-// the installed name is still replaced in one rename and costs no copy (copied only where the
-// file system has no links). Whether there is an installed file is what BeginKeepingCopy found
-// and recorded; the journal's undo goes by the same record.
+// The copies PlaceKeepingOld places for `placed`, in that order, each marked replacing where
+// BeginKeepingCopy found an installed file.
+std::vector<StagedCopyJob> StagedCopyJobs(const UpdateContext& context,
+                                          const std::filesystem::path& installFolder,
+                                          const std::vector<const FileEntry*>& placed);
+// Places the entry's verified file (tempPath) at its installPath, from the copy `copies` wrote
+// beside it, once the installed file is in the kept build: linked there, so the installed name is
+// still replaced in one rename and costs no copy (copied only where the file system has no links).
+// Whether there is an installed file is what BeginKeepingCopy found and recorded; the journal's
+// undo goes by the same record.
 std::error_code PlaceKeepingOld(UpdateContext& context, const std::filesystem::path& installFolder,
-                                const FileEntry& entry);
+                                const FileEntry& entry, StagedCopies& copies);
 // Removes an installed file by moving it into the kept build (copied and removed only where a
 // rename cannot work), and the folders that held nothing else. A file that is not there is
 // nothing to do.

@@ -29,12 +29,13 @@ std::string ForwardSlashes(std::string text) {
 
 ResultCode InstallEntry(const UpdateEnvironment& env, UpdateContext& context,
                         const std::filesystem::path& installFolder, const FileEntry& entry,
-                        const ProgressCount& count, std::vector<std::filesystem::path>& copied) {
+                        const ProgressCount& count, StagedCopies& copies,
+                        std::vector<std::filesystem::path>& copied) {
   SendStepText(env, context,
                FormatText(Tr("正在拷贝文件%s/%s至安装目录..."), {entry.path, entry.name}), count);
   if (LeftToUpdater(entry)) return ResultOk;
 
-  const std::error_code error = PlaceKeepingOld(context, installFolder, entry);
+  const std::error_code error = PlaceKeepingOld(context, installFolder, entry, copies);
   if (!error) {
     copied.push_back(entry.installPath);
     return ResultOk;
@@ -74,9 +75,9 @@ std::filesystem::path StagedInstallPath(const std::filesystem::path& target) {
   return staged;
 }
 
-std::error_code ReplaceInstalledFile(const std::filesystem::path& source,
-                                     const std::filesystem::path& target, const std::string& hash,
-                                     bool replacing) {
+std::error_code StageInstalledCopy(const std::filesystem::path& source,
+                                   const std::filesystem::path& target, const std::string& hash,
+                                   bool replacing) {
   const std::filesystem::path staged = StagedInstallPath(target);
   // The digest is of the blocks as they were written to the copy, which this process alone
   // writes: it is the copy's content, without reading the copy back.
@@ -85,7 +86,6 @@ std::error_code ReplaceInstalledFile(const std::filesystem::path& source,
       source, staged, replacing ? target : std::filesystem::path(),
       [&md5](const char* data, std::size_t size) { md5.Update(data, size); });
   if (!error && !DigestMatches(DigestHex(md5.Final()), hash)) error = DigestMismatch();
-  if (!error) std::filesystem::rename(staged, target, error);
   if (!error) return {};
   std::error_code ignored;
   std::filesystem::remove(staged, ignored);
@@ -149,16 +149,22 @@ ResultCode CopyIntoInstallation(const UpdateEnvironment& env, UpdateContext& con
       r != ResultOk) {
     return r;
   }
+  // The files that go are removed first: a removal can take the folders it emptied, and the
+  // copies written ahead must not lose theirs.
+  for (const FileEntry* entry : removed) {
+    RemoveDroppedFile(env, context, installFolder, *entry, count);
+    ++count.filesDone;
+  }
+  StagedCopies copies(StagedCopyJobs(context, installFolder, placed));
   std::vector<std::filesystem::path> copied;
   for (const FileEntry& entry : context.files) {
-    if (entry.state == FileState::Unchanged || entry.isSelf) continue;
-    const ProgressCount before = count;
-    ++count.filesDone;
-    if (entry.state == FileState::LocalOnly) {
-      RemoveDroppedFile(env, context, installFolder, entry, before);
+    if (entry.state == FileState::Unchanged || entry.isSelf ||
+        entry.state == FileState::LocalOnly) {
       continue;
     }
-    if (ResultCode r = InstallEntry(env, context, installFolder, entry, before, copied);
+    const ProgressCount before = count;
+    ++count.filesDone;
+    if (ResultCode r = InstallEntry(env, context, installFolder, entry, before, copies, copied);
         r != ResultOk) {
       return r;
     }

@@ -11,17 +11,17 @@
 
 namespace devbench {
 
-// Copies `source` beside `target` and renames the copy over it, so a failed copy (a full disk)
-// leaves the installed file as it was instead of half a file. The copy takes the name only when
-// its digest is `hash`, the one `source` was verified with: what is placed is what was verified,
-// even when `source` was changed since. When `replacing` an installed file the copy keeps its
-// permissions (a program stays runnable); a new file is readable by everyone and runnable where
-// `source` is. The system's reason when it was not placed (DigestMismatch when the copy was not
-// the verified file), or no error.
-std::error_code ReplaceInstalledFile(const std::filesystem::path& source,
-                                     const std::filesystem::path& target, const std::string& hash,
-                                     bool replacing);
-// Where ReplaceInstalledFile stages the copy of `target`; a copy step undone after a kill removes
+// Copies `source` beside `target`, to StagedInstallPath(target), from where it is renamed over
+// `target`: a failed copy (a full disk) leaves the installed file as it was instead of half a
+// file. The copy stays only when its digest is `hash`, the one `source` was verified with: what is
+// placed is what was verified, even when `source` was changed since. When `replacing` an installed
+// file the copy keeps its permissions (a program stays runnable); a new file is readable by
+// everyone and runnable where `source` is. The system's reason when there is no copy
+// (DigestMismatch when it was not the verified file), or no error.
+std::error_code StageInstalledCopy(const std::filesystem::path& source,
+                                   const std::filesystem::path& target, const std::string& hash,
+                                   bool replacing);
+// Where StageInstalledCopy stages the copy of `target`; a copy step undone after a kill removes
 // what it left there.
 std::filesystem::path StagedInstallPath(const std::filesystem::path& target);
 

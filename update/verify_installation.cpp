@@ -15,13 +15,13 @@
 #include "update/entry_path.h"
 #include "update/manifest.h"
 #include "util/md5.h"
+#include "util/ordered_work.h"
 
 namespace devbench {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr unsigned kMostThreads = 4;
 constexpr auto kProgressInterval = std::chrono::milliseconds(200);
 
 // What a file looked like before it was read; a file that looks different afterwards was being
@@ -165,7 +165,7 @@ class Verification {
     // so that the count at the end matches the summary.
     progress_.filesTotal = checks_.size();
     decided_ = checks_.size() - queue_.size();
-    if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
+    if (threads == 0) threads = FileWorkThreads();
     threads = static_cast<unsigned>(std::min<std::size_t>(threads, queue_.size()));
     std::vector<std::jthread> pool;
     for (unsigned t = 0; t < threads; ++t) {
