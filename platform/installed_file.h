@@ -24,6 +24,11 @@ std::error_code WriteInstalledCopy(const std::filesystem::path& source,
                                    const std::filesystem::path& replaced,
                                    const WrittenBlock& written);
 
+// Renames `from` over `to`, a file of the same folder, replacing a file of that name in one step.
+// One call to the system: std::filesystem::rename on Windows first looks `to` up, a name lookup
+// per file that a step over thousands of files pays for nothing. The system's reason, or none.
+std::error_code MoveOver(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Makes a file that an archive recorded as a program runnable, within the user's umask.
 std::error_code MarkRunnable(const std::filesystem::path& file);
 

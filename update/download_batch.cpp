@@ -153,17 +153,19 @@ void DownloadBatch::MirrorFailed(const FileEntry& entry, const std::string& why)
 // A copy that an earlier attempt completed: under the file's own name, or still under its part
 // name when that attempt stopped after the last byte but before the rename.
 bool DownloadBatch::TakeCachedCopy(const FileEntry& entry) const {
+  const PartialDownload partial(entry.tempPath, entry.hash);
+  if (!listing_.MayHold(entry.tempPath) && !listing_.MayHold(partial.PartPath())) return false;
   const std::optional<std::filesystem::path> copy = CompletedCopy(entry.tempPath, entry.hash);
   if (!copy) return false;
-  return *copy == entry.tempPath || !PartialDownload(entry.tempPath, entry.hash).Commit();
+  return *copy == entry.tempPath || !partial.Commit();
 }
 
-void DownloadBatch::RemoveStalePartFiles() const {
+void DownloadBatch::RemoveStalePartFiles() {
   std::vector<PartTarget> targets;
   for (const FileEntry& entry : context_.files) {
     if (entry.NeedsDownload()) targets.push_back({entry.tempPath, entry.hash});
   }
-  RemoveStaleParts(targets);
+  listing_ = RemoveStaleParts(targets);
 }
 
 bool DownloadBatch::StartFile(std::size_t index, bool resume, bool fromMirror) {

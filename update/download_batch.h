@@ -12,6 +12,7 @@
 #include "update/background_digests.h"
 #include "update/mirror_health.h"
 #include "update/mirror_source.h"
+#include "update/partial_download.h"
 #include "update/update_context.h"
 #include "update/update_environment.h"
 #include "util/folders.h"
@@ -67,8 +68,9 @@ class DownloadBatch {
   // Copies the file from a mirror folder; false when the vendor is to give it.
   bool TakeFromMirrorFolder(FileEntry& entry);
   void MirrorFailed(const FileEntry& entry, const std::string& why);
-  // Part files that earlier attempts left of other versions of the files to fetch.
-  void RemoveStalePartFiles() const;
+  // Part files that earlier attempts left of other versions of the files to fetch; learns what
+  // the download folders hold.
+  void RemoveStalePartFiles();
   bool StartFile(std::size_t index, bool resume, bool fromMirror);
   void Finish(const HttpTransferPool::Finished& finished);
   void FinishFromMirror(const ActiveFile& file, ResultCode result, const std::string& why);
@@ -102,6 +104,8 @@ class DownloadBatch {
   MirrorHealth mirrorHealth_;
   // The folders of the download and of the installation the files go into.
   FolderMaker folders_;
+  // What the download folders held once the stale part files were gone.
+  DownloadFolderListing listing_;
   BackgroundDigests digests_;
   // Declared last, so that its transfers end before the files they write into go.
   HttpTransferPool pool_;

@@ -54,7 +54,20 @@ std::optional<std::filesystem::path> CompletedCopy(const std::filesystem::path& 
   return std::nullopt;
 }
 
-void RemoveStaleParts(const std::vector<PartTarget>& targets) {
+bool DownloadFolderListing::MayHold(const std::filesystem::path& file) const {
+  return !folders_.contains(platform::PathKey(file.parent_path())) ||
+         files_.contains(platform::PathKey(file));
+}
+
+void DownloadFolderListing::AddFolder(const std::filesystem::path& folder) {
+  folders_.insert(platform::PathKey(folder));
+}
+
+void DownloadFolderListing::AddFile(const std::filesystem::path& file) {
+  files_.insert(platform::PathKey(file));
+}
+
+DownloadFolderListing RemoveStaleParts(const std::vector<PartTarget>& targets) {
   // folder -> the file names to fetch there (as the file system compares them) -> digest
   std::map<std::string, std::pair<std::filesystem::path, std::map<std::string, std::string>>>
       folders;
@@ -63,19 +76,28 @@ void RemoveStaleParts(const std::vector<PartTarget>& targets) {
     folder = part.target.parent_path();
     names[platform::PathKey(part.target.filename())] = part.digest;
   }
+  DownloadFolderListing listing;
   for (const auto& [key, listed] : folders) {
     const auto& [folder, names] = listed;
     std::error_code ec;
-    for (const auto& item : std::filesystem::directory_iterator(folder, ec)) {
-      const auto split = SplitPartName(item.path().filename().string());
-      if (!split) continue;
-      const auto wanted = names.find(platform::PathKey(split->first));
-      if (wanted == names.end() || EqualsIgnoringCase(wanted->second, split->second)) continue;
-      if (!item.is_regular_file(ec)) continue;
-      std::error_code ignored;
-      std::filesystem::remove(item.path(), ignored);
+    std::filesystem::directory_iterator it(folder, ec);
+    // A folder that is not there holds nothing; one that cannot be read is looked into by name.
+    if (ec == std::errc::no_such_file_or_directory) listing.AddFolder(folder);
+    if (ec) continue;
+    for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
+      const std::filesystem::path& path = it->path();
+      const auto split = SplitPartName(path.filename().string());
+      const auto wanted = split ? names.find(platform::PathKey(split->first)) : names.end();
+      std::error_code other;
+      const bool stale = wanted != names.end() &&
+                         !EqualsIgnoringCase(wanted->second, split->second) &&
+                         it->is_regular_file(other);
+      if (!stale || !std::filesystem::remove(path, other)) listing.AddFile(path);
     }
+    // Listed to its end: what it did not show is not there.
+    if (!ec) listing.AddFolder(folder);
   }
+  return listing;
 }
 
 PartialDownload::PartialDownload(std::filesystem::path target, std::string_view digest)
@@ -93,9 +115,8 @@ std::error_code PartialDownload::Open(bool resume) {
   file_.reset(OpenPart(part_, keep ? "ab" : "wb"));
   if (!file_) return LastError();
   if (keep) {
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(part_, ec);
-    existing_ = ec ? 0 : static_cast<std::int64_t>(size);
+    const std::optional<std::uint64_t> size = platform::StreamFileSize(file_.get());
+    existing_ = size ? static_cast<std::int64_t>(*size) : 0;
   }
   return {};
 }
@@ -157,10 +178,6 @@ std::error_code PartialDownload::Close() {
   return writeError_;
 }
 
-std::error_code PartialDownload::Commit() const {
-  std::error_code ec;
-  std::filesystem::rename(part_, target_, ec);
-  return ec;
-}
+std::error_code PartialDownload::Commit() const { return platform::MoveOver(part_, target_); }
 
 }  // namespace devbench

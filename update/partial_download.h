@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 
 #include "account/http_request.h"
@@ -76,9 +77,24 @@ struct PartTarget {
   std::string digest;
 };
 
+// What the folders of a download held when they were listed: a file that was not there needs no
+// name lookup to learn that no earlier attempt left a copy of it (each lookup is dear where a
+// virus scanner or Wine's case rules stand behind it).
+class DownloadFolderListing {
+ public:
+  // Whether `file` may be there: it was listed, or its folder could not be listed.
+  bool MayHold(const std::filesystem::path& file) const;
+  void AddFolder(const std::filesystem::path& folder);
+  void AddFile(const std::filesystem::path& file);
+
+ private:
+  std::unordered_set<std::string> folders_;
+  std::unordered_set<std::string> files_;
+};
+
 // Removes the part files that downloads of other contents of these targets left behind
 // ("<target>.<another digest>.part"): they can never be continued and only take room. Each
-// folder is listed once, however many targets it holds.
-void RemoveStaleParts(const std::vector<PartTarget>& targets);
+// folder is listed once, however many targets it holds; what they hold afterwards is returned.
+DownloadFolderListing RemoveStaleParts(const std::vector<PartTarget>& targets);
 
 }  // namespace devbench

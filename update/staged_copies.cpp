@@ -1,5 +1,6 @@
 #include "update/staged_copies.h"
 
+#include "platform/installed_file.h"
 #include "update/install.h"
 
 namespace devbench {
@@ -44,7 +45,7 @@ std::error_code StagedCopies::Place(const FileEntry& entry) {
   std::error_code error = work_.Take(index);
   if (error) return error;
   const std::filesystem::path staged = StagedInstallPath(entry.installPath);
-  std::filesystem::rename(staged, entry.installPath, error);
+  error = platform::MoveOver(staged, entry.installPath);
   if (!error) return {};
   std::error_code ignored;
   std::filesystem::remove(staged, ignored);

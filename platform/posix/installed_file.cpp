@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -75,6 +76,10 @@ std::error_code WriteInstalledCopy(const std::filesystem::path& source,
     copied += got;
   }
   return out.Close();
+}
+
+std::error_code MoveOver(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return rename(from.c_str(), to.c_str()) == 0 ? std::error_code() : LastError();
 }
 
 std::error_code MarkRunnable(const std::filesystem::path& file) {

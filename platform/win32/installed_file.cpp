@@ -44,6 +44,18 @@ std::error_code WriteInstalledCopy(const std::filesystem::path& source,
   return {};
 }
 
+// Within one folder: never copied across volumes, which would not be one step. A folder in the
+// file's place is refused as "access denied"; only then is the name looked at, to say so.
+std::error_code MoveOver(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
+  const std::error_code error = LastError();
+  const DWORD attributes = GetFileAttributesW(to.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return std::make_error_code(std::errc::is_a_directory);
+  }
+  return error;
+}
+
 std::error_code MarkRunnable(const std::filesystem::path&) { return {}; }
 
 // WriteInstalledCopy wrote each copy through before it closed it.
