@@ -26,7 +26,11 @@ struct HttpTransferPool::Transfer {
   }
 };
 
-HttpTransferPool::HttpTransferPool(int connections) : multi_(curl_multi_init()) {
+HttpTransferPool::HttpTransferPool(int connections)
+    : multi_(curl_multi_init()), share_(curl_share_init()) {
+  // Every transfer runs on the pool's thread: the share needs no locks.
+  if (share_)
+    curl_share_setopt(static_cast<CURLSH*>(share_), CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
   if (!multi_) return;
   CURLM* multi = static_cast<CURLM*>(multi_);
   const long limit = std::max(connections, 1);
@@ -39,6 +43,7 @@ HttpTransferPool::HttpTransferPool(int connections) : multi_(curl_multi_init()) 
 HttpTransferPool::~HttpTransferPool() {
   AbortAll();
   if (multi_) curl_multi_cleanup(static_cast<CURLM*>(multi_));
+  if (share_) curl_share_cleanup(static_cast<CURLSH*>(share_));
 }
 
 bool HttpTransferPool::Start(std::size_t id, HttpRequest request, WriteFunction write) {
@@ -50,9 +55,17 @@ bool HttpTransferPool::Start(std::size_t id, HttpRequest request, WriteFunction 
   transfer->curl = curl_easy_init();
   if (!transfer->curl) return false;
   transfer->state.write = &transfer->write;
+  // A cookie file an earlier transfer read into the share is not read again.
+  const bool sharesCookies = share_ && !transfer->request.cookieFile.empty();
+  const bool cookiesRead =
+      sharesCookies && !cookieFilesRead_.insert(transfer->request.cookieFile.native()).second;
+  if (cookiesRead) transfer->request.cookieFile.clear();
   if (!SetUpTransfer(transfer->curl, transfer->request, transfer->state, transfer->headers)) {
     return false;
   }
+  if (sharesCookies) curl_easy_setopt(transfer->curl, CURLOPT_SHARE, static_cast<CURLSH*>(share_));
+  // The cookie engine on, with no file to read: the cookies are the share's.
+  if (cookiesRead) curl_easy_setopt(transfer->curl, CURLOPT_COOKIEFILE, "");
   curl_easy_setopt(transfer->curl, CURLOPT_PRIVATE, transfer.get());
   if (curl_multi_add_handle(static_cast<CURLM*>(multi_), transfer->curl) != CURLM_OK) {
     return false;

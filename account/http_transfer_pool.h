@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "account/http_request.h"
@@ -11,7 +12,9 @@ namespace devbench {
 
 // Several downloads at once, over at most a given number of connections that are kept open
 // and reused from one file to the next. Everything runs on the calling thread: the callbacks of
-// every transfer are called from inside WaitForFinished.
+// every transfer are called from inside WaitForFinished. A cookie file is read once, by the first
+// transfer that names it; the later ones take its cookies from the pool, which sends each cookie
+// only to the hosts it belongs to, as the file would.
 class HttpTransferPool {
  public:
   explicit HttpTransferPool(int connections);
@@ -42,6 +45,10 @@ class HttpTransferPool {
   void Remove(Transfer& transfer);
 
   void* multi_;
+  void* share_;
+  // The cookie files a transfer of this pool has read.
+  std::unordered_set<std::filesystem::path::string_type> cookieFilesRead_;
+  // Last: the transfers go before the share they use.
   std::vector<std::unique_ptr<Transfer>> transfers_;
 };
 

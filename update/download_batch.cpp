@@ -173,11 +173,15 @@ bool DownloadBatch::StartFile(std::size_t index, bool resume, bool fromMirror) {
   folders_.MakeParentOf(entry.tempPath);
   folders_.MakeParentOf(entry.installPath);
   auto file = std::make_unique<ActiveFile>(index, entry, fromMirror);
+  // A part file the folder did not hold is started afresh, without asking its size; once
+  // opened it is there, for a second attempt (the vendor after the mirror) to continue.
+  resume = resume && listing_.MayHold(file->partial.PartPath());
   if (const std::error_code error = file->partial.Open(resume)) {
     WriteLog(file->partial.PartPath().string() + "创建失败", error);
     Fail(index, ResultFailed, FormatText(Tr("文件%s/%s写入失败"), {entry.path, entry.name}));
     return false;
   }
+  listing_.AddFile(file->partial.PartPath());
   entry.progress = FileProgress{0, EntryName(entry), {}, entry.progress.logRow, total_, done_};
 
   HttpRequest request;
