@@ -55,12 +55,28 @@ class RollbackTest : public UpdateTest {
   std::filesystem::path Snapshot(const std::string& name) {
     const std::filesystem::path copy = dir_ / "killed" / name;
     std::filesystem::create_directories(copy);
-    const auto options = std::filesystem::copy_options::recursive;
-    std::filesystem::copy(install_, copy / "install", options);
-    if (std::filesystem::exists(kept_)) {
-      std::filesystem::copy(kept_, copy / ".devbench-previous", options);
-    }
+    CopyAsKilled(install_, copy / "install");
+    if (std::filesystem::exists(kept_)) CopyAsKilled(kept_, copy / ".devbench-previous");
     return copy / "install";
+  }
+
+  // The tree as a kill would leave it. The copy step writes the next files' copies beside their
+  // installed names while it places one: a copy still being written (which Windows lets nobody
+  // read meanwhile) is left half written.
+  static void CopyAsKilled(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::filesystem::create_directories(to);
+    for (const auto& item : std::filesystem::recursive_directory_iterator(from)) {
+      const std::filesystem::path target = to / item.path().lexically_relative(from);
+      std::error_code error;
+      if (item.is_directory(error)) {
+        std::filesystem::create_directories(target);
+        continue;
+      }
+      std::filesystem::copy_file(item.path(), target, error);
+      if (!error) continue;
+      ASSERT_EQ(item.path().extension(), ".devbench-new") << item.path() << ": " << error.message();
+      WriteFileBytes(target, "half");
+    }
   }
 
   std::filesystem::path kept_ = dir_ / ".devbench-previous";
@@ -211,7 +227,8 @@ TEST_F(RollbackTest, AKilledCopyIsUndoneAtTheNextStart) {
     CConfigStore store(install.parent_path() / "config.ini");
     EXPECT_EQ(RecoverUnfinishedCopy(store, install), name != "before-the-journal") << name;
     EXPECT_EQ(ReadTree(install), oldTree_) << name;
-    EXPECT_FALSE(FindKeptBuild(install.parent_path(), install)) << name << ": nothing was kept before this update";
+    EXPECT_FALSE(FindKeptBuild(install.parent_path(), install))
+        << name << ": nothing was kept before this update";
     EXPECT_FALSE(RecoverUnfinishedCopy(store, install)) << name << ": the journal is gone";
   }
   // The configuration the update stores with its manifest is stored by the recovery too.
@@ -236,7 +253,8 @@ TEST_F(RollbackTest, AKilledRollbackIsUndoneAtTheNextStart) {
   EXPECT_TRUE(RecoverUnfinishedCopy(store, killed));
   EXPECT_EQ(ReadTree(killed), newTree_);
   ASSERT_TRUE(FindKeptBuild(killed.parent_path(), killed));
-  EXPECT_EQ(FindKeptBuild(killed.parent_path(), killed)->record.sdkVersion, "2.0.0.0") << "still there to go back to";
+  EXPECT_EQ(FindKeptBuild(killed.parent_path(), killed)->record.sdkVersion, "2.0.0.0")
+      << "still there to go back to";
 }
 
 }  // namespace
