@@ -13,9 +13,10 @@
 
 namespace devbench {
 
-// Digests of fetched files, taken on a thread of their own while the other files are still on
-// their way: the link, not the disk, sets the pace of a download, so by its end the verification
-// finds every fetched file read and digested once more already.
+// Digests of fetched files that were not digested as they were written (a file continued from an
+// earlier attempt), taken on a thread of their own while the other files are still on their way:
+// the link, not the disk, sets the pace of a download, so by its end the verification finds every
+// such file read and digested once more already.
 class BackgroundDigests {
  public:
   BackgroundDigests();

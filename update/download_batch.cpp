@@ -282,7 +282,8 @@ void DownloadBatch::FinishFromMirror(const ActiveFile& file, ResultCode result,
                                      const std::string& why) {
   FileEntry& entry = file.entry;
   if (result == ResultOk) {
-    std::string digest = FileMd5Hex(file.partial.PartPath());
+    std::optional<std::string> written = file.partial.WrittenDigest();
+    std::string digest = written ? std::move(*written) : FileMd5Hex(file.partial.PartPath());
     if (DigestMatches(digest, entry.hash)) {
       mirrorHealth_.Served();
       entry.fetchedDigest = std::move(digest);
@@ -298,16 +299,21 @@ void DownloadBatch::FinishFromMirror(const ActiveFile& file, ResultCode result,
 
 void DownloadBatch::Complete(const ActiveFile& file) {
   FileEntry& entry = file.entry;
-  if (options_.checkBeforeNaming && entry.fetchedDigest.empty()) {
-    std::string digest = FileMd5Hex(file.partial.PartPath());
-    if (!DigestMatches(digest, entry.hash)) {
-      // Never under the name that promises this digest; the next attempt starts afresh.
-      WriteLog(file.partial.PartPath().string() + "的MD5校验失败失败!");
-      std::error_code ignored;
-      std::filesystem::remove(file.partial.PartPath(), ignored);
-      Fail(file.index, ResultMd5Mismatch,
-           FormatText(Tr("%s/%s的MD5校验失败失败"), {entry.path, entry.name}));
-      return;
+  if (entry.fetchedDigest.empty()) {
+    // A file written whole by this attempt is not read again for its digest.
+    std::optional<std::string> written = file.partial.WrittenDigest();
+    std::string digest = written ? std::move(*written) : std::string();
+    if (options_.checkBeforeNaming) {
+      if (digest.empty()) digest = FileMd5Hex(file.partial.PartPath());
+      if (!DigestMatches(digest, entry.hash)) {
+        // Never under the name that promises this digest; the next attempt starts afresh.
+        WriteLog(file.partial.PartPath().string() + "的MD5校验失败失败!");
+        std::error_code ignored;
+        std::filesystem::remove(file.partial.PartPath(), ignored);
+        Fail(file.index, ResultMd5Mismatch,
+             FormatText(Tr("%s/%s的MD5校验失败失败"), {entry.path, entry.name}));
+        return;
+      }
     }
     entry.fetchedDigest = std::move(digest);
   }

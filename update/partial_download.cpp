@@ -108,6 +108,7 @@ PartialDownload::PartialDownload(std::filesystem::path target, std::string_view 
 
 std::error_code PartialDownload::Open(bool resume) {
   file_.reset();
+  StartedEmpty(false);
   resumed_ = resumeRefused_ = storing_ = false;
   writeError_.clear();
   existing_ = 0;
@@ -118,6 +119,7 @@ std::error_code PartialDownload::Open(bool resume) {
     const std::optional<std::uint64_t> size = platform::StreamFileSize(file_.get());
     existing_ = size ? static_cast<std::int64_t>(*size) : 0;
   }
+  StartedEmpty(existing_ == 0);
   return {};
 }
 
@@ -148,6 +150,7 @@ bool PartialDownload::StartBody(const ResponseStart& start, const BodyStartFunct
         writeError_ = LastError();
         return false;
       }
+      StartedEmpty(true);
     }
   } else {
     // An error page is no part of the file: it is read to its end and dropped, and the status
@@ -161,9 +164,23 @@ bool PartialDownload::StartBody(const ResponseStart& start, const BodyStartFunct
 
 bool PartialDownload::Store(const char* data, std::size_t size) {
   if (!storing_) return true;
-  if (std::fwrite(data, 1, size, file_.get()) == size) return true;
-  writeError_ = LastError();
-  return false;
+  if (std::fwrite(data, 1, size, file_.get()) != size) {
+    writeError_ = LastError();
+    return false;
+  }
+  if (writtenWhole_) written_.Update(data, size);
+  return true;
+}
+
+void PartialDownload::StartedEmpty(bool empty) {
+  written_ = Md5();
+  writtenWhole_ = empty;
+}
+
+std::optional<std::string> PartialDownload::WrittenDigest() const {
+  if (!writtenWhole_ || file_ || writeError_) return std::nullopt;
+  Md5 digest = written_;
+  return DigestHex(digest.Final());
 }
 
 std::error_code PartialDownload::Close() {

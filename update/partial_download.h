@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "account/http_request.h"
+#include "util/md5.h"
 
 namespace devbench {
 
@@ -45,10 +46,16 @@ class PartialDownload {
   std::int64_t ResumedFrom() const { return resumed_ ? existing_ : 0; }
   // The server could not continue the file where it stopped (416, or a 206 elsewhere).
   bool ResumeRefused() const { return resumeRefused_; }
+  // The digest of the file as this attempt wrote it, block by block, once it is closed: only when
+  // the attempt wrote every byte of it (the file was not continued) and nothing failed. The file is
+  // then not read again to learn it.
+  std::optional<std::string> WrittenDigest() const;
 
  private:
   bool StartBody(const ResponseStart& start, const BodyStartFunction& check);
   bool Store(const char* data, std::size_t size);
+  // The file was opened (or opened again) for writing; `empty` when it holds no earlier bytes.
+  void StartedEmpty(bool empty);
 
   struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -58,6 +65,9 @@ class PartialDownload {
   std::filesystem::path part_;
   bool resumable_ = false;
   std::unique_ptr<std::FILE, FileCloser> file_;
+  // Of the bytes stored since the file was last started empty.
+  Md5 written_;
+  bool writtenWhole_ = false;
   std::int64_t existing_ = 0;  // bytes in the file when it was opened
   bool resumed_ = false;
   bool resumeRefused_ = false;
