@@ -29,8 +29,9 @@ struct HttpTransferPool::Transfer {
 HttpTransferPool::HttpTransferPool(int connections)
     : multi_(curl_multi_init()), share_(curl_share_init()) {
   // Every transfer runs on the pool's thread: the share needs no locks.
-  if (share_)
+  if (share_) {
     curl_share_setopt(static_cast<CURLSH*>(share_), CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+  }
   if (!multi_) return;
   CURLM* multi = static_cast<CURLM*>(multi_);
   const long limit = std::max(connections, 1);

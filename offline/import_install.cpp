@@ -40,8 +40,9 @@ std::vector<FileEntry> DroppedFiles(const UpdateContext& context,
     return {};
   }
   std::unordered_set<std::string> packaged;
-  for (const FileEntry& entry : context.files)
+  for (const FileEntry& entry : context.files) {
     packaged.insert(platform::PathKey(entry.installPath));
+  }
   std::vector<FileEntry> dropped;
   for (FileEntry& entry : installed) {
     if (packaged.insert(platform::PathKey(entry.installPath)).second) {
