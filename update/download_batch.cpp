@@ -282,8 +282,7 @@ void DownloadBatch::FinishFromMirror(const ActiveFile& file, ResultCode result,
                                      const std::string& why) {
   FileEntry& entry = file.entry;
   if (result == ResultOk) {
-    std::optional<std::string> written = file.partial.WrittenDigest();
-    std::string digest = written ? std::move(*written) : FileMd5Hex(file.partial.PartPath());
+    std::string digest = file.partial.Digest();
     if (DigestMatches(digest, entry.hash)) {
       mirrorHealth_.Served();
       entry.fetchedDigest = std::move(digest);
@@ -300,20 +299,18 @@ void DownloadBatch::FinishFromMirror(const ActiveFile& file, ResultCode result,
 void DownloadBatch::Complete(const ActiveFile& file) {
   FileEntry& entry = file.entry;
   if (entry.fetchedDigest.empty()) {
-    // A file written whole by this attempt is not read again for its digest.
-    std::optional<std::string> written = file.partial.WrittenDigest();
-    std::string digest = written ? std::move(*written) : std::string();
-    if (options_.checkBeforeNaming) {
-      if (digest.empty()) digest = FileMd5Hex(file.partial.PartPath());
-      if (!DigestMatches(digest, entry.hash)) {
-        // Never under the name that promises this digest; the next attempt starts afresh.
-        WriteLog(file.partial.PartPath().string() + "的MD5校验失败失败!");
-        std::error_code ignored;
-        std::filesystem::remove(file.partial.PartPath(), ignored);
-        Fail(file.index, ResultMd5Mismatch,
-             FormatText(Tr("%s/%s的MD5校验失败失败"), {entry.path, entry.name}));
-        return;
-      }
+    // A file written whole by this attempt is not read again; one that was not is read here when
+    // it must be checked before it takes its name, else in the background.
+    std::string digest = options_.checkBeforeNaming ? file.partial.Digest()
+                                                    : file.partial.WrittenDigest().value_or("");
+    if (options_.checkBeforeNaming && !DigestMatches(digest, entry.hash)) {
+      // Never under the name that promises this digest; the next attempt starts afresh.
+      WriteLog(file.partial.PartPath().string() + "的MD5校验失败失败!");
+      std::error_code ignored;
+      std::filesystem::remove(file.partial.PartPath(), ignored);
+      Fail(file.index, ResultMd5Mismatch,
+           FormatText(Tr("%s/%s的MD5校验失败失败"), {entry.path, entry.name}));
+      return;
     }
     entry.fetchedDigest = std::move(digest);
   }
@@ -332,7 +329,7 @@ void DownloadBatch::Complete(const ActiveFile& file) {
 bool DownloadBatch::NeedsWholeFile(const ActiveFile& file, ResultCode result) {
   const PartialDownload& partial = file.partial;
   if (result != ResultOk) return partial.ResumeRefused();
-  return partial.Resumed() && !DigestMatches(FileMd5Hex(partial.PartPath()), file.entry.hash);
+  return partial.Resumed() && !DigestMatches(partial.Digest(), file.entry.hash);
 }
 
 void DownloadBatch::Fail(std::size_t index, ResultCode result, std::string text) {

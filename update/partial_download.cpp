@@ -183,6 +183,11 @@ std::optional<std::string> PartialDownload::WrittenDigest() const {
   return DigestHex(digest.Final());
 }
 
+std::string PartialDownload::Digest() const {
+  std::optional<std::string> written = WrittenDigest();
+  return written ? std::move(*written) : FileMd5Hex(part_);
+}
+
 std::error_code PartialDownload::Close() {
   if (!file_) return {};
   // A full disk may only show when the buffered tail is written out. Once it is, the disk may

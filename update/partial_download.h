@@ -50,6 +50,9 @@ class PartialDownload {
   // the attempt wrote every byte of it (the file was not continued) and nothing failed. The file is
   // then not read again to learn it.
   std::optional<std::string> WrittenDigest() const;
+  // The digest of the closed file: the written one where there is one, else read from the file.
+  // Empty when it cannot be read.
+  std::string Digest() const;
 
  private:
   bool StartBody(const ResponseStart& start, const BodyStartFunction& check);
