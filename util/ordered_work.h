@@ -37,12 +37,23 @@ class OrderedWork {
   OrderedWork& operator=(const OrderedWork&) = delete;
 
   // The result of item `i`, once it has run. Items are taken in increasing order; one skipped is
-  // never taken.
+  // never taken. A caller that has to wait is woken once a few items are ready, not for each one:
+  // a thread hand-over per item costs system calls that the items themselves hardly make.
   Result Take(std::size_t i) {
     std::unique_lock lock(mutex_);
     taken_ = std::max(taken_, i + 1);
-    changed_.notify_all();
-    changed_.wait(lock, [&] { return results_[i].has_value(); });
+    const bool waits = !results_[i].has_value();
+    // Idle workers are likewise woken once there is room for a few items, or when the caller
+    // would wait for them.
+    if (idleWorkers_ > 0 && (waits || next_ + std::min(kWakeBatch, ahead_) <= taken_ + ahead_)) {
+      room_.notify_all();
+    }
+    if (waits) {
+      awaited_ = std::min({i + kWakeBatch, results_.size(), i + ahead_});
+      awaitedFrom_ = i;
+      ready_.wait(lock, [&] { return AwaitedReady(); });
+      awaited_ = 0;
+    }
     return std::move(*results_[i]);
   }
 
@@ -52,7 +63,7 @@ class OrderedWork {
       const std::lock_guard lock(mutex_);
       stopping_ = true;
     }
-    changed_.notify_all();
+    room_.notify_all();
     workers_.clear();
   }
 
@@ -66,26 +77,45 @@ class OrderedWork {
   void Run() {
     std::unique_lock lock(mutex_);
     while (true) {
-      changed_.wait(lock, [this] {
+      ++idleWorkers_;
+      room_.wait(lock, [this] {
         return stopping_ || next_ >= results_.size() || next_ < taken_ + ahead_;
       });
+      --idleWorkers_;
       if (stopping_ || next_ >= results_.size()) return;
       const std::size_t i = next_++;
       lock.unlock();
       Result result = job_(i);
       lock.lock();
       results_[i] = std::move(result);
-      changed_.notify_all();
+      if (awaited_ > 0 && AwaitedReady()) ready_.notify_one();
     }
   }
 
+  // Whether the items the caller waits for have all run.
+  bool AwaitedReady() const {
+    for (std::size_t j = awaitedFrom_; j < awaited_; ++j) {
+      if (!results_[j]) return false;
+    }
+    return true;
+  }
+
+  // How many items a waiting caller lets become ready, or waiting workers become startable, before
+  // they are woken.
+  static constexpr std::size_t kWakeBatch = 8;
+
   std::function<Result(std::size_t)> job_;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable room_;   // the workers wait here for items they may start
+  std::condition_variable ready_;  // the caller waits here for results
   std::vector<std::optional<Result>> results_;
   std::size_t ahead_;
   std::size_t next_ = 0;   // the next item a worker starts
   std::size_t taken_ = 0;  // past the last item the caller asked for
+  // While the caller waits: the items [awaitedFrom_, awaited_) it waits for; awaited_ is 0 else.
+  std::size_t awaitedFrom_ = 0;
+  std::size_t awaited_ = 0;
+  unsigned idleWorkers_ = 0;  // workers waiting for room
   bool stopping_ = false;
   // Last, so the threads end before what they use goes.
   std::vector<std::jthread> workers_;

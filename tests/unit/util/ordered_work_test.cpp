@@ -29,6 +29,23 @@ TEST(OrderedWorkTest, HandsOutEachItemsResultInOrderAndStaysWithinItsLead) {
   EXPECT_EQ(started.load(), kItems);
 }
 
+// A caller that waits is woken once a few items are ready, and idle workers once there is room
+// for a few: neither may wait for an item that can never start, whatever the lead and the count
+// (a lead shorter than those few, a count that ends before them, items skipped by the caller).
+TEST(OrderedWorkTest, WaitingForSeveralItemsNeverWaitsForOneThatCannotStart) {
+  for (const std::size_t ahead : {1u, 2u, 3u, 8u, 40u}) {
+    for (const std::size_t count : {1u, 2u, 7u, 9u, 100u}) {
+      for (const std::size_t step : {1u, 3u}) {
+        OrderedWork<std::size_t> work(
+            count, [](std::size_t i) { return i + 1; }, ahead);
+        for (std::size_t i = 0; i < count; i += step) {
+          EXPECT_EQ(work.Take(i), i + 1) << "ahead " << ahead << ", count " << count;
+        }
+      }
+    }
+  }
+}
+
 // A caller that stops early (the first failure) ends the work: no item starts after the
 // destruction, and Started() names every item that ran, so what they left can be cleared.
 TEST(OrderedWorkTest, StoppingEarlyEndsTheWorkAndSaysWhatRan) {
