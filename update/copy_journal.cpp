@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 
 #include "account/json_text.h"
@@ -56,6 +57,32 @@ bool IsFile(const std::filesystem::path& path) {
   std::error_code ec;
   return std::filesystem::is_regular_file(path, ec);
 }
+
+// Which files of a build are installed, each asked by name, but a folder that is missing or
+// empty answers for every file in it: a first installation, whose download has made the folders,
+// asks once per folder, not once per file. Only a folder the system says is missing, or could
+// list and found nothing in, counts as empty; one that cannot be asked (no rights) leaves its
+// files to be asked one by one.
+class InstalledFiles {
+ public:
+  bool Has(const std::filesystem::path& file) {
+    const auto [folder, added] = emptyFolders_.try_emplace(file.parent_path(), false);
+    if (added) folder->second = IsEmptyFolder(folder->first);
+    return !folder->second && IsFile(file);
+  }
+
+ private:
+  static bool IsEmptyFolder(const std::filesystem::path& folder) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(folder, ec);
+    if (status.type() == std::filesystem::file_type::not_found) return true;
+    if (status.type() != std::filesystem::file_type::directory) return false;
+    const std::filesystem::directory_iterator first(folder, ec);
+    return !ec && first == std::filesystem::directory_iterator();
+  }
+
+  std::map<std::filesystem::path, bool> emptyFolders_;
+};
 
 // What a copy step's journal says. A journal that cannot be read names no manifest, so the copy
 // is undone.
@@ -232,12 +259,13 @@ ResultCode BeginKeepingCopy(const UpdateEnvironment& env, UpdateContext& context
   const ConfigValues values = env.store.Values();
 
   KeptBuildRecord record{values.sdk_version, values.developer_id, values.force_update, {}, {}};
+  InstalledFiles installed;
   for (const FileEntry* entry : placed) {
     const std::string relative = RelativeInstallPath(installFolder, entry->installPath);
-    (IsFile(entry->installPath) ? record.kept : record.added).push_back(relative);
+    (installed.Has(entry->installPath) ? record.kept : record.added).push_back(relative);
   }
   for (const FileEntry* entry : removed) {
-    if (IsFile(entry->installPath)) {
+    if (installed.Has(entry->installPath)) {
       record.kept.push_back(RelativeInstallPath(installFolder, entry->installPath));
     }
   }
