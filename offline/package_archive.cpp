@@ -96,6 +96,9 @@ std::error_code WriteEntry(zip_t* archive, zip_uint64_t index, const EntryPlan& 
   // the look at the file that sizes it.
   std::setvbuf(file.get(), nullptr, _IONBF, 0);
   std::error_code error = CopyEntry(entry.get(), file.get(), plan.size, block);
+  // The flush after the installation writes out the unpacked files too: begun now, it is done by
+  // then.
+  if (!error) platform::StartWritingOut(file.get());
   if (std::fclose(file.release()) != 0 && !error) error = SystemError();
   if (!error && plan.program) error = platform::MarkRunnable(plan.target);
   // Half a file would pass for the entry until its digest is checked; no file says it better.

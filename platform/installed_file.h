@@ -38,8 +38,8 @@ std::error_code MarkRunnable(const std::filesystem::path& file);
 std::error_code FlushFiles(const std::vector<std::filesystem::path>& files);
 
 // Asks the system to start writing the data of an open, flushed file to the disk and returns at
-// once. Downloaded files are given to it as they complete: on Linux FlushFiles writes out the
-// whole file system, the download folder with it, and then finds that part done.
+// once. Downloaded and unpacked files are given to it as they complete: on Linux FlushFiles
+// writes out the whole file system, the download folder with it, and then finds that part done.
 void StartWritingOut(std::FILE* file);
 
 }  // namespace devbench::platform

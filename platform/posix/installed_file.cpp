@@ -75,6 +75,8 @@ std::error_code WriteInstalledCopy(const std::filesystem::path& source,
     written(block.data(), static_cast<std::size_t>(got));
     copied += got;
   }
+  // The disk may start on this copy while the next ones are made; FlushFiles then finds it done.
+  sync_file_range(out.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
   return out.Close();
 }
 
