@@ -30,19 +30,26 @@ start_sim --catalog "$work/catalog"
 files=$(cd "$work/catalog/versions/2.0.0.0/common" && find . -type f | sed 's|^\./||' | sort)
 total_bytes=$(du -sb "$work/catalog/versions/2.0.0.0/common" | cut -f1)
 
-# Reference: curl over one connection, then md5sum, then cp.
+# Reference: curl over one connection, then md5sum, then cp; the best of three runs, as for
+# devbench, so that a slow or lucky run of its own does not move the ratio.
 token=$(sim_token)
-mkdir -p "$work/ref/dl" "$work/ref/install"
+mkdir -p "$work/ref"
 while read -r rel; do
   printf 'url = "https://127.0.0.1:%s/files/2.0.0.0/common/%s?accessToken=%s"\noutput = "%s"\n' \
     "$https_port" "$rel" "$token" "$work/ref/dl/$rel"
 done <<<"$files" >"$work/ref/list.cfg"
-sync
-start=$(now_ns)
-curl -s --cacert "$sim_state/ca.pem" --create-dirs -K "$work/ref/list.cfg"
-(cd "$work/ref/dl" && find . -type f -print0 | xargs -0 md5sum >/dev/null)
-cp -r "$work/ref/dl/." "$work/ref/install/"
-ref_ns=$(( $(now_ns) - start ))
+ref_ns=
+for _ in 1 2 3; do
+  rm -rf "$work/ref/dl" "$work/ref/install"
+  mkdir -p "$work/ref/dl" "$work/ref/install"
+  sync
+  start=$(now_ns)
+  curl -s --cacert "$sim_state/ca.pem" --create-dirs -K "$work/ref/list.cfg"
+  (cd "$work/ref/dl" && find . -type f -print0 | xargs -0 md5sum >/dev/null)
+  cp -r "$work/ref/dl/." "$work/ref/install/"
+  ns=$(( $(now_ns) - start ))
+  if [ -z "$ref_ns" ] || [ "$ns" -lt "$ref_ns" ]; then ref_ns=$ns; fi
+done
 rm -rf "$work/ref"
 
 # devbench, twice: the real receiver and a receiver that does nothing.
@@ -71,7 +78,7 @@ cp "$work/config.keep" "$config"
 ref_s=$(awk -v ns="$ref_ns" 'BEGIN { printf "%.3f", ns / 1e9 }')
 mb=$(awk -v b="$total_bytes" 'BEGIN { printf "%.0f", b / 1e6 }')
 echo "SDK: 2000 files, $mb MB, HTTPS on 127.0.0.1"
-echo "reference (curl -K one connection + md5sum + cp): ${ref_s} s"
+echo "reference (curl -K one connection + md5sum + cp): ${ref_s} s (best of 3)"
 echo "devbench update, progress kept:  ${ours_s} s (best of 3), peak $(field peak_mb "$with") MB, $(field progress_lines "$with") progress lines"
 echo "devbench update, progress ignored: ${silent_s} s (best of 3)"
 echo "  of which check $(field check_s "$with") s, download $(field download_s "$with") s, verify $(field verify_s "$with") s, copy $(field copy_s "$with") s (the best run with progress)"
