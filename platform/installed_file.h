@@ -16,7 +16,8 @@ namespace devbench::platform {
 // file it replaces; for a new file (an empty `replaced`), readable by everyone and runnable where
 // `source` is, within the user's umask (Windows files carry no permission bits: the folder's access
 // list applies). Where the system flushes file by file (Windows) it is written through before it is
-// closed, so FlushFiles finds nothing left. The system's reason when it could not be written;
+// closed, so FlushFiles finds nothing left; elsewhere its writing out is begun before it is
+// closed, so FlushFiles finds little left. The system's reason when it could not be written;
 // `staged` may then hold part of the bytes.
 using WrittenBlock = std::function<void(const char* data, std::size_t size)>;
 std::error_code WriteInstalledCopy(const std::filesystem::path& source,
