@@ -21,6 +21,9 @@ constexpr std::size_t kBlockBytes = 256 * 1024;
 
 std::error_code LastError() { return {errno, std::generic_category()}; }
 
+// Only a hint: a failure leaves the data to the next flush, which still writes it.
+void BeginWritingOut(int fd) { sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
+
 // Read from /proc: umask() itself would change the mask for every thread while it is asked.
 mode_t CurrentUmask() {
   static const mode_t mask = [] {
@@ -76,7 +79,7 @@ std::error_code WriteInstalledCopy(const std::filesystem::path& source,
     copied += got;
   }
   // The disk may start on this copy while the next ones are made; FlushFiles then finds it done.
-  sync_file_range(out.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+  BeginWritingOut(out.get());
   return out.Close();
 }
 
@@ -102,9 +105,6 @@ std::error_code FlushFiles(const std::vector<std::filesystem::path>& files) {
   return error;
 }
 
-// Only a hint: a failure leaves the data to the next flush, which still writes it.
-void StartWritingOut(std::FILE* file) {
-  sync_file_range(fileno(file), 0, 0, SYNC_FILE_RANGE_WRITE);
-}
+void StartWritingOut(std::FILE* file) { BeginWritingOut(fileno(file)); }
 
 }  // namespace devbench::platform
